@@ -1,0 +1,37 @@
+#include <cstdio>
+
+#include "convert/phases.h"
+
+namespace convert {
+
+void clear_everything(platform::Runtime& run) {
+  run.close_all_tables();
+  run.close_screen();
+  run.close_printed_file();
+}
+
+int talvoren(platform::Runtime& run) {
+  switch (input_check(run)) {
+    case InputCheck::kConvert:
+      break;
+    case InputCheck::kDeclined:
+      clear_everything(run);
+      return 0;
+    case InputCheck::kNoAnswer:
+      clear_everything(run);
+      std::fputs("talvoren: there is no file scopus.csv\n", stderr);
+      return 1;
+  }
+  export_copy(run);
+  working_tables(run);
+  line_loading(run);
+  place_normalisation(run);
+  distinct_places(run);
+  place_tables(run);
+  city_lists(run);
+  tagged_documents(run);
+  clear_everything(run);
+  return 0;
+}
+
+}  // namespace convert

@@ -1,0 +1,37 @@
+#ifndef TALVOREN_PLATFORM_BYTE_STREAM_H_
+#define TALVOREN_PLATFORM_BYTE_STREAM_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/os_file.h"
+
+namespace platform {
+
+// Low-level byte-stream files. A file that cannot be opened, created, read
+// or written throws Error: a batch run never goes on with an empty result.
+class ByteStream {
+ public:
+  ByteStream() = default;
+  explicit ByteStream(OsFile file) : file_(std::move(file)) {}
+  OsFile& file() { return file_; }
+
+ private:
+  OsFile file_;
+};
+
+ByteStream open_for_reading(std::string_view name);
+ByteStream create_file(std::string_view name);  // created or truncated
+// Reads up to n bytes into the start of `buffer`, its other bytes unchanged,
+// and returns the count (0 at the end). REQUIRES: buffer.size() >= n.
+int read_bytes(ByteStream& stream, std::string& buffer, int n);
+// Writes `text`, or its first n bytes (at most all; nothing for n <= 0).
+void write_bytes(ByteStream& stream, std::string_view text);
+void write_bytes(ByteStream& stream, std::string_view text, int n);
+void close_file(ByteStream& stream);
+void erase_file(std::string_view name);  // silent when the file is missing
+bool file_exists(std::string_view name);  // a file or a directory
+
+}  // namespace platform
+
+#endif  // TALVOREN_PLATFORM_BYTE_STREAM_H_

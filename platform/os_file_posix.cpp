@@ -1,0 +1,169 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/error.h"
+#include "platform/os_file.h"
+
+namespace platform {
+
+namespace {
+
+const char* verb_for(OsFile::Mode mode) {
+  return mode == OsFile::Mode::kRead || mode == OsFile::Mode::kReadWrite
+             ? "cannot open"
+             : "cannot create";
+}
+
+int flags_for(OsFile::Mode mode) {
+  switch (mode) {
+    case OsFile::Mode::kRead: return O_RDONLY;
+    case OsFile::Mode::kReadWrite: return O_RDWR;
+    case OsFile::Mode::kCreate: return O_RDWR | O_CREAT | O_TRUNC;
+    case OsFile::Mode::kAppendCreate: return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags_for(mode) | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw system_error(verb_for(mode), name, errno);
+  // A directory opens for reading on POSIX but is no file of ours.
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    throw system_error(verb_for(mode), name, EISDIR);
+  }
+  fd_ = fd;
+}
+
+OsFile::OsFile(OsFile&& other) noexcept
+    : name_(std::move(other.name_)), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    name_ = std::move(other.name_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OsFile::~OsFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OsFile::is_open() const { return fd_ >= 0; }
+
+std::size_t OsFile::read_at(std::uint64_t offset, void* data, std::size_t n) {
+  auto* bytes = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(fd_, bytes + done, n - done,
+                          static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw system_error("cannot read", name_, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t OsFile::read(void* data, std::size_t n) {
+  auto* bytes = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(fd_, bytes + done, n - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw system_error("cannot read", name_, errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void OsFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::pwrite(fd_, bytes + done, n - done,
+                           static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw system_error("cannot write", name_, errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void OsFile::write(const void* data, std::size_t n) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t put = ::write(fd_, bytes + done, n - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw system_error("cannot write", name_, errno);
+    }
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+std::uint64_t OsFile::size() {
+  struct stat status;
+  if (::fstat(fd_, &status) != 0) throw system_error("cannot read", name_, errno);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+void OsFile::truncate(std::uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    throw system_error("cannot write", name_, errno);
+}
+
+void OsFile::close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR)
+    throw system_error("cannot write", name_, errno);
+}
+
+bool os_file_exists(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0;
+}
+
+void os_erase_file(const std::string& name) {
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+    throw system_error("cannot erase", name, errno);
+}
+
+void os_rename_file(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0)
+    throw system_error("cannot rename", from, errno);
+}
+
+Date os_today() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include "tests/test_util.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testing_util {
+
+namespace fs = std::filesystem;
+
+void InTempDir::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "talvoren-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  dir_ = pattern;
+  previous_ = fs::current_path();
+  fs::current_path(dir_);
+}
+
+void InTempDir::TearDown() {
+  fs::current_path(previous_);
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(dir_, ignored);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string hex(std::string_view digits) {
+  std::string bytes;
+  int high = -1;
+  for (char c : digits) {
+    int value;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    else continue;
+    if (high < 0) {
+      high = value;
+    } else {
+      bytes.push_back(static_cast<char>(high * 16 + value));
+      high = -1;
+    }
+  }
+  return bytes;
+}
+
+std::string without_date(std::string dbf) {
+  for (std::size_t i = 1; i <= 3 && i < dbf.size(); ++i) dbf[i] = 0;
+  return dbf;
+}
+
+RunResult run_talvoren(const fs::path& dir, std::string_view input) {
+  fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+  // Kept outside the folder under test, so that they are no output of the run.
+  std::string base = (fs::temp_directory_path() / "talvoren-io-XXXXXX").string();
+  if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  in = fs::path(base) / "in";
+  out = fs::path(base) / "out";
+  err = fs::path(base) / "err";
+  write_file(in, input);
+  std::string command = "cd '" + dir.string() + "' && '" TALVOREN_EXE "' <'" +
+                        in.string() + "' >'" + out.string() + "' 2>'" +
+                        err.string() + "'";
+  int raw = std::system(command.c_str());
+  RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out),
+                   read_file(err)};
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  return result;
+}
+
+}  // namespace testing_util

@@ -1,0 +1,41 @@
+#ifndef TALVOREN_TESTS_TEST_UTIL_H_
+#define TALVOREN_TESTS_TEST_UTIL_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testing_util {
+
+// Runs each test in a fresh empty folder, made current for its duration.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+// Bytes from a hex string; blanks between digits are ignored.
+std::string hex(std::string_view digits);
+// A DBF file with its three date bytes (1-3) zeroed, to compare as bytes.
+std::string without_date(std::string dbf);
+
+struct RunResult {
+  int status;           // exit status, or -1 when killed by a signal
+  std::string output;   // standard output
+  std::string errors;   // standard error
+};
+// Runs the talvoren program in `dir` with standard input from `input`.
+RunResult run_talvoren(const std::filesystem::path& dir,
+                       std::string_view input = {});
+
+}  // namespace testing_util
+
+#endif  // TALVOREN_TESTS_TEST_UTIL_H_
