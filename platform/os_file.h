@@ -44,6 +44,7 @@ class OsFile {
   std::string name_;
 #ifdef _WIN32
   void* handle_ = nullptr;
+  std::uint64_t position_ = 0;  // of read() and write(); untouched by *_at
 #else
   int fd_ = -1;
 #endif

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: converts generated exports of 20,000 and 200,000
+# documents (or the sizes given as arguments) and compares the wall time of
+# each run with the time `cp` takes to copy the files that run wrote, on the
+# same file system. Prints one row per size and checks the targets at the
+# largest: a run under twice the copy time, and a peak memory under 64 MB.
+#
+#   bench/run_bench.sh [DOCS...]
+#
+# The release build is configured if build/release is missing. The export
+# and the outputs live in a fresh folder under /work or /tmp, whichever has
+# more room (200,000 documents need about 12 GB with the copy); the folders
+# are removed on exit.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+sizes=("$@")
+[[ ${#sizes[@]} -gt 0 ]] || sizes=(20000 200000)
+
+if [[ ! -f build/release/build.ninja ]]; then
+  cmake --preset release >/dev/null
+fi
+# Only what the benchmark runs: the tests may be mid-change.
+cmake --build --preset release --target talvoren make_export >/dev/null
+talvoren=$root/build/release/talvoren
+make_export=$root/build/release/make_export
+
+# About 28 KB of files per document (most of it one 20,705-byte record of
+# "line" per line), twice over with the copy, plus room to spare.
+bytes_needed() { echo $(( $1 * 60 * 1024 + 1024 * 1024 * 1024 )); }
+
+available_bytes() { df -P -B1 "$1" 2>/dev/null | awk 'NR == 2 { print $4 }'; }
+
+base=
+best=0
+for candidate in /work /tmp; do
+  [[ -d $candidate && -w $candidate ]] || continue
+  free=$(available_bytes "$candidate")
+  if [[ -n $free && $free -gt $best ]]; then
+    best=$free
+    base=$candidate
+  fi
+done
+[[ -n $base ]] || { echo "run_bench: neither /work nor /tmp is writable" >&2; exit 2; }
+
+folders=()
+# shellcheck disable=SC2317  # called by the trap
+cleanup() {
+  local folder
+  for folder in "${folders[@]}"; do rm -rf -- "$folder"; done
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+now() { date +%s.%N; }
+seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+
+# Runs a command in the current folder; writes its peak resident memory in KB
+# to the file $1. Standard input is empty: a run that needs an answer fails.
+peak_kb_of() {
+  local report=$1
+  shift
+  if /usr/bin/time --version 2>&1 | grep -q GNU; then
+    /usr/bin/time -f '%M' -o "$report" "$@" </dev/null
+  else
+    /usr/bin/python3 -c "$peak_from_rusage" "$report" "$@" </dev/null
+  fi
+}
+peak_from_rusage='
+import resource, subprocess, sys
+status = subprocess.call(sys.argv[2:])
+with open(sys.argv[1], "w") as report:
+    report.write("%d\n" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+sys.exit(status)
+'
+
+rows=()
+last_ratio=
+last_peak=
+failed=0
+for docs in "${sizes[@]}"; do
+  free=$(available_bytes "$base")
+  if (( free < $(bytes_needed "$docs") )); then
+    echo "run_bench: skipping $docs documents: $base has $((free / 1024 / 1024)) MB free" >&2
+    failed=1
+    continue
+  fi
+  folder=$(mktemp -d "$base/talvoren-bench.XXXXXX")
+  folders+=("$folder")
+  mkdir "$folder/run" "$folder/copy"
+  "$make_export" "$docs" "$folder/run/scopus.csv"
+
+  start=$(now)
+  status=0
+  (cd "$folder/run" && peak_kb_of "$folder/peak" "$talvoren" >"$folder/out" 2>"$folder/err") ||
+    status=$?
+  end=$(now)
+  run_seconds=$(seconds_between "$start" "$end")
+  if (( status != 0 )); then
+    echo "run_bench: talvoren failed on $docs documents (status $status):" >&2
+    tail -n 5 "$folder/err" >&2
+    failed=1
+    rm -rf -- "$folder"
+    continue
+  fi
+  peak_kb=$(tail -n 1 "$folder/peak")
+
+  # Every file the run wrote: all but the export itself.
+  written=()
+  while IFS= read -r -d '' file; do written+=("$file"); done < <(
+    find "$folder/run" -maxdepth 1 -type f ! -name scopus.csv -print0 | sort -z)
+  output_bytes=0
+  for file in "${written[@]}"; do
+    output_bytes=$(( output_bytes + $(stat -c %s "$file") ))
+  done
+
+  start=$(now)
+  cp -- "${written[@]}" "$folder/copy/"
+  end=$(now)
+  cp_seconds=$(seconds_between "$start" "$end")
+
+  ratio=$(awk -v r="$run_seconds" -v c="$cp_seconds" 'BEGIN { if (c > 0) printf "%.2f", r / c; else print "inf" }')
+  peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+  rows+=("$(printf '%9s %15s %9s %9s %7s %9s' "$docs" "$output_bytes" "$run_seconds" \
+    "$cp_seconds" "$ratio" "$peak_mb")")
+  last_ratio=$ratio
+  last_peak=$peak_mb
+  last_docs=$docs
+  rm -rf -- "$folder"
+done
+
+printf '%9s %15s %9s %9s %7s %9s\n' documents "output bytes" "run s" "cp s" ratio "peak MB"
+for row in "${rows[@]}"; do echo "$row"; done
+
+if [[ -n $last_ratio ]]; then
+  verdict() { if [[ $1 == 1 ]]; then echo met; else echo MISSED; fi; }
+  ratio_ok=$(awk -v r="$last_ratio" 'BEGIN { print (r != "inf" && r < 2) ? 1 : 0 }')
+  peak_ok=$(awk -v p="$last_peak" 'BEGIN { print (p < 64) ? 1 : 0 }')
+  echo "at $last_docs documents: ratio $last_ratio (target under 2: $(verdict "$ratio_ok"))," \
+    "peak $last_peak MB (target under 64: $(verdict "$peak_ok"))"
+  [[ $ratio_ok == 1 && $peak_ok == 1 ]] || failed=1
+fi
+exit $failed

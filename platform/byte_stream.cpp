@@ -1,0 +1,64 @@
+#include "platform/byte_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/error.h"
+
+namespace platform {
+
+namespace {
+
+// A stream that was never opened, or is closed already, cannot be used: the
+// caller gets the error at once instead of an empty read or a lost write.
+OsFile& open_file(ByteStream& stream, const char* operation) {
+  OsFile& file = stream.file();
+  if (!file.is_open()) {
+    throw system_error(operation,
+                       file.name().empty() ? "(no file)" : file.name(), EBADF);
+  }
+  return file;
+}
+
+}  // namespace
+
+ByteStream open_for_reading(std::string_view name) {
+  return ByteStream(OsFile(std::string(name), OsFile::Mode::kRead));
+}
+
+ByteStream create_file(std::string_view name) {
+  return ByteStream(OsFile(std::string(name), OsFile::Mode::kCreate));
+}
+
+int read_bytes(ByteStream& stream, std::string& buffer, int n) {
+  OsFile& file = open_file(stream, "cannot read");
+  if (n <= 0) return 0;
+  if (buffer.size() < static_cast<std::size_t>(n)) {
+    throw Error("cannot read", file.name(),
+                "buffer of " + std::to_string(buffer.size()) +
+                    " bytes is shorter than " + std::to_string(n));
+  }
+  return static_cast<int>(file.read(buffer.data(), static_cast<std::size_t>(n)));
+}
+
+void write_bytes(ByteStream& stream, std::string_view text) {
+  OsFile& file = open_file(stream, "cannot write");
+  file.write(text.data(), text.size());
+}
+
+void write_bytes(ByteStream& stream, std::string_view text, int n) {
+  OsFile& file = open_file(stream, "cannot write");
+  if (n <= 0) return;
+  file.write(text.data(), std::min(text.size(), static_cast<std::size_t>(n)));
+}
+
+void close_file(ByteStream& stream) { stream.file().close(); }
+
+void erase_file(std::string_view name) { os_erase_file(std::string(name)); }
+
+bool file_exists(std::string_view name) {
+  return os_file_exists(std::string(name));
+}
+
+}  // namespace platform

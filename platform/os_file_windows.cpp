@@ -1,0 +1,251 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/os_file.h"
+
+namespace platform {
+
+namespace {
+
+// No single ReadFile or WriteFile moves more than this; larger requests loop.
+constexpr DWORD kMaxTransfer = 1u << 30;
+
+// Our sentinel for position_ of a file opened to append: every write() then
+// goes to the end of the file, as the system keeps it.
+constexpr std::uint64_t kAtEnd = ~std::uint64_t{0};
+
+// The system's words for an error code, in English where the system has
+// English messages, without the closing full stop and line break.
+std::string reason_for(DWORD code) {
+  char* text = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                      FORMAT_MESSAGE_FROM_SYSTEM |
+                      FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD length = 0;
+  for (DWORD language : {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)),
+                         static_cast<DWORD>(0)}) {
+    length = FormatMessageA(flags, nullptr, code, language,
+                            reinterpret_cast<char*>(&text), 0, nullptr);
+    if (length != 0) break;
+  }
+  if (length == 0 || text == nullptr) {
+    return "system error " + std::to_string(code);
+  }
+  std::string reason(text, length);
+  LocalFree(text);
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' ||
+          reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason;
+}
+
+Error windows_error(const std::string& operation, const std::string& file,
+                    DWORD code) {
+  return Error(operation, file, reason_for(code));
+}
+
+// File names are bytes in the ANSI code page, as the narrow API takes them;
+// a plain name is looked up in the current directory.
+std::wstring wide_name(const std::string& name) {
+  if (name.empty()) return {};
+  int length = MultiByteToWideChar(CP_ACP, 0, name.data(),
+                                   static_cast<int>(name.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                      wide.data(), length);
+  return wide;
+}
+
+const char* verb_for(OsFile::Mode mode) {
+  return mode == OsFile::Mode::kRead || mode == OsFile::Mode::kReadWrite
+             ? "cannot open"
+             : "cannot create";
+}
+
+OVERLAPPED at_offset(std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+// Reads at offset through a synchronous handle; stops early only at the end.
+std::size_t read_handle(HANDLE handle, const std::string& name,
+                        std::uint64_t offset, void* data, std::size_t n) {
+  auto* bytes = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD want = n - done < kMaxTransfer ? static_cast<DWORD>(n - done)
+                                         : kMaxTransfer;
+    DWORD got = 0;
+    OVERLAPPED where = at_offset(offset + done);
+    if (!ReadFile(handle, bytes + done, want, &got, &where)) {
+      DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      throw windows_error("cannot read", name, code);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void write_handle(HANDLE handle, const std::string& name,
+                  std::uint64_t offset, const void* data, std::size_t n) {
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    DWORD want = n - done < kMaxTransfer ? static_cast<DWORD>(n - done)
+                                         : kMaxTransfer;
+    DWORD put = 0;
+    // Both offset words all ones: at the end of the file.
+    OVERLAPPED where = offset == kAtEnd ? at_offset(kAtEnd)
+                                        : at_offset(offset + done);
+    if (!WriteFile(handle, bytes + done, want, &put, &where))
+      throw windows_error("cannot write", name, GetLastError());
+    if (put == 0) throw windows_error("cannot write", name, ERROR_WRITE_FAULT);
+    done += put;
+  }
+}
+
+}  // namespace
+
+OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
+  DWORD access = GENERIC_READ | GENERIC_WRITE;
+  DWORD disposition = CREATE_ALWAYS;
+  switch (mode) {
+    case Mode::kRead:
+      access = GENERIC_READ;
+      disposition = OPEN_EXISTING;
+      break;
+    case Mode::kReadWrite:
+      disposition = OPEN_EXISTING;
+      break;
+    case Mode::kCreate:
+      break;
+    case Mode::kAppendCreate:
+      access = GENERIC_WRITE;
+      break;
+  }
+  // Shared like a POSIX descriptor: the run may open a file twice, or erase
+  // or rename one that is still open.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Without backup semantics a directory cannot be opened at all, which is
+  // the error a directory must give here.
+  HANDLE handle = CreateFileW(wide_name(name).c_str(), access, share, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    throw windows_error(verb_for(mode), name, GetLastError());
+  handle_ = handle;
+  position_ = mode == Mode::kAppendCreate ? kAtEnd : 0;
+}
+
+OsFile::OsFile(OsFile&& other) noexcept
+    : name_(std::move(other.name_)),
+      handle_(other.handle_),
+      position_(other.position_) {
+  other.handle_ = nullptr;
+  other.position_ = 0;
+}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+    name_ = std::move(other.name_);
+    handle_ = other.handle_;
+    position_ = other.position_;
+    other.handle_ = nullptr;
+    other.position_ = 0;
+  }
+  return *this;
+}
+
+OsFile::~OsFile() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool OsFile::is_open() const { return handle_ != nullptr; }
+
+std::size_t OsFile::read_at(std::uint64_t offset, void* data, std::size_t n) {
+  return read_handle(static_cast<HANDLE>(handle_), name_, offset, data, n);
+}
+
+std::size_t OsFile::read(void* data, std::size_t n) {
+  std::size_t got =
+      read_handle(static_cast<HANDLE>(handle_), name_, position_, data, n);
+  position_ += got;
+  return got;
+}
+
+void OsFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
+  write_handle(static_cast<HANDLE>(handle_), name_, offset, data, n);
+}
+
+void OsFile::write(const void* data, std::size_t n) {
+  write_handle(static_cast<HANDLE>(handle_), name_, position_, data, n);
+  if (position_ != kAtEnd) position_ += n;
+}
+
+std::uint64_t OsFile::size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size))
+    throw windows_error("cannot read", name_, GetLastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void OsFile::truncate(std::uint64_t size) {
+  // The system pointer serves only this; read() and write() keep position_.
+  LARGE_INTEGER where;
+  where.QuadPart = static_cast<LONGLONG>(size);
+  HANDLE handle = static_cast<HANDLE>(handle_);
+  if (!SetFilePointerEx(handle, where, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(handle))
+    throw windows_error("cannot write", name_, GetLastError());
+}
+
+void OsFile::close() {
+  if (handle_ == nullptr) return;
+  HANDLE handle = static_cast<HANDLE>(handle_);
+  handle_ = nullptr;
+  position_ = 0;
+  if (!CloseHandle(handle))
+    throw windows_error("cannot write", name_, GetLastError());
+}
+
+bool os_file_exists(const std::string& name) {
+  return GetFileAttributesW(wide_name(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void os_erase_file(const std::string& name) {
+  if (DeleteFileW(wide_name(name).c_str())) return;
+  DWORD code = GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
+  throw windows_error("cannot erase", name, code);
+}
+
+void os_rename_file(const std::string& from, const std::string& to) {
+  // Like rename() on POSIX, an existing target is replaced.
+  if (!MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING))
+    throw windows_error("cannot rename", from, GetLastError());
+}
+
+Date os_today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay};
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+#include "platform/byte_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/error.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using namespace platform;
+using testing_util::read_file;
+using testing_util::write_file;
+
+class ByteStreamTest : public testing_util::InTempDir {};
+
+// The message main prints, checked whole.
+template <typename Operation>
+std::string error_of(Operation operation) {
+  try {
+    operation();
+  } catch (const Error& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST_F(ByteStreamTest, ReadFillsTheStartOfTheBufferAndKeepsTheRest) {
+  write_file("in.csv", "abcdefg");
+  ByteStream in = open_for_reading("in.csv");
+  std::string buffer = "0123456789";
+  EXPECT_EQ(read_bytes(in, buffer, 4), 4);
+  EXPECT_EQ(buffer, "abcd456789");
+  EXPECT_EQ(read_bytes(in, buffer, 4), 3);
+  EXPECT_EQ(buffer, "efgd456789");
+  EXPECT_EQ(read_bytes(in, buffer, 4), 0);
+  EXPECT_EQ(buffer, "efgd456789");
+  close_file(in);
+}
+
+TEST_F(ByteStreamTest, WritesTheTextOrItsFirstNBytes) {
+  write_file("out.txt", "old contents that must go");
+  ByteStream out = create_file("out.txt");
+  const std::string text("he\0lo", 5);
+  struct Case { int n; std::string written; };
+  const Case cases[] = {
+      {-1, ""}, {0, ""}, {1, "h"}, {3, std::string("he\0", 3)},
+      {5, text}, {99, text},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    write_bytes(out, text, c.n);
+    expected += c.written;
+  }
+  write_bytes(out, text);
+  expected += text;
+  close_file(out);
+  EXPECT_EQ(read_file("out.txt"), expected);
+}
+
+TEST_F(ByteStreamTest, EraseAndExistence) {
+  write_file("a.txt", "x");
+  std::filesystem::create_directory("folder");
+  EXPECT_TRUE(file_exists("a.txt"));
+  EXPECT_TRUE(file_exists("folder"));
+  EXPECT_FALSE(file_exists("missing.txt"));
+  erase_file("a.txt");
+  EXPECT_FALSE(file_exists("a.txt"));
+  erase_file("a.txt");  // missing: silent
+}
+
+TEST_F(ByteStreamTest, FailuresNameTheOperationTheFileAndTheReason) {
+  std::filesystem::create_directory("folder");
+  write_file("in.csv", "abc");
+  EXPECT_EQ(error_of([] { open_for_reading("missing.csv"); }),
+            "cannot open missing.csv: No such file or directory");
+  EXPECT_EQ(error_of([] { open_for_reading("folder"); }),
+            "cannot open folder: Is a directory");
+  EXPECT_EQ(error_of([] { create_file("folder"); }),
+            "cannot create folder: Is a directory");
+  EXPECT_EQ(error_of([] { erase_file("folder"); }),
+            "cannot erase folder: Is a directory");
+  EXPECT_EQ(error_of([] {
+              ByteStream in = open_for_reading("in.csv");
+              std::string buffer(2, ' ');
+              read_bytes(in, buffer, 3);
+            }),
+            "cannot read in.csv: buffer of 2 bytes is shorter than 3");
+  EXPECT_EQ(error_of([] {
+              ByteStream in = open_for_reading("in.csv");
+              close_file(in);
+              std::string buffer(3, ' ');
+              read_bytes(in, buffer, 3);
+            }),
+            "cannot read in.csv: Bad file descriptor");
+  EXPECT_EQ(error_of([] {
+              ByteStream none;
+              write_bytes(none, "x");
+            }),
+            "cannot write (no file): Bad file descriptor");
+}
+
+TEST_F(ByteStreamTest, AFullDeviceFailsTheWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ByteStream out = create_file("/dev/full");
+  EXPECT_EQ(error_of([&] { write_bytes(out, "x"); }),
+            "cannot write /dev/full: No space left on device");
+}
+
+}  // namespace

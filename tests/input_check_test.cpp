@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_util::read_file;
+using testing_util::run_talvoren;
+using testing_util::write_file;
+
+const std::string kMessage = " There is no file scopus.csv";
+const std::string kPrompt = " Retry? (Y/N) ";
+const std::string kPromptLines = kMessage + "\n" + kPrompt + "\n";
+const std::string kExport =
+    "Authors,Affiliations\n"
+    "Berg A.,\"Dept. of Physics, University of Oslo, Oslo, Norway\"\n";
+
+class InputCheckTest : public testing_util::InTempDir {};
+
+std::vector<std::string> folder_contents(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// ---- Without a terminal: the prompt on standard error, answers as lines ----
+
+TEST_F(InputCheckTest, AnswerNEndsTheRunWithoutTouchingTheFolder) {
+  for (const char* answer : {"n\n", "N\n", "N"}) {
+    auto result = run_talvoren(dir_, answer);
+    EXPECT_EQ(result.status, 0) << answer;
+    EXPECT_EQ(result.output, "") << answer;
+    EXPECT_EQ(result.errors, kPromptLines) << answer;
+    EXPECT_TRUE(folder_contents(dir_).empty()) << answer;
+  }
+}
+
+// Every answer but n and N asks again; the end of the input ends the run.
+TEST_F(InputCheckTest, OtherAnswersAskAgainUntilTheInputEnds) {
+  struct Case { std::string input; int prompts; int status; };
+  const Case cases[] = {
+      {"", 1, 1},
+      {"y\n", 2, 1},
+      {"y\n\n\x1B\nq\n1\n \nyes\nno\n", 8, 0},
+      {"\x1B\nN\n", 2, 0},
+  };
+  for (const Case& c : cases) {
+    auto result = run_talvoren(dir_, c.input);
+    std::string expected;
+    for (int i = 0; i < c.prompts; ++i) expected += kPromptLines;
+    if (c.status == 1) expected += "talvoren: there is no file scopus.csv\n";
+    EXPECT_EQ(result.status, c.status) << c.input;
+    EXPECT_EQ(result.output, "") << c.input;
+    EXPECT_EQ(result.errors, expected) << c.input;
+    EXPECT_TRUE(folder_contents(dir_).empty()) << c.input;
+  }
+}
+
+TEST_F(InputCheckTest, WithTheExportPresentNothingIsShown) {
+  write_file("scopus.csv", kExport);
+  auto result = run_talvoren(dir_, "n\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(read_file("scopus.csv"), kExport);
+}
+
+// ---- In a real terminal (tmux) ---------------------------------------------
+
+bool have_tmux() {
+  return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+std::string output_of(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+      output.append(chunk, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The program in a detached 80 x 24 terminal of a private tmux server. The
+// pane stays after the program ends, so that its last screen can be read.
+class Terminal {
+ public:
+  explicit Terminal(const fs::path& dir) {
+    static int count = 0;
+    socket_ = "talvoren-test-" + std::to_string(getpid()) + "-" +
+              std::to_string(++count);
+    std::string base = (fs::temp_directory_path() / "talvoren-tty-XXXXXX").string();
+    if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    status_dir_ = base;
+    std::string program = "cd '" + dir.string() + "' && TERM=screen '" +
+                          TALVOREN_EXE "'; echo \\$? >'" +
+                          (status_dir_ / "status").string() +
+                          "'; exec sleep 600";
+    tmux("new-session -d -x 80 -y 24 -s t \"" + program + "\"");
+  }
+  ~Terminal() {
+    tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(status_dir_, ignored);
+  }
+
+  // The rows of the screen, trailing blanks cut.
+  std::vector<std::string> rows() {
+    std::vector<std::string> rows;
+    std::string screen = output_of(command("capture-pane -p -t t"));
+    std::size_t start = 0, end;
+    while ((end = screen.find('\n', start)) != std::string::npos) {
+      rows.push_back(screen.substr(start, end - start));
+      start = end + 1;
+    }
+    rows.resize(24);
+    return rows;
+  }
+  std::string cursor() {
+    std::string at = output_of(command("display -p -t t '#{cursor_y} #{cursor_x}'"));
+    if (!at.empty() && at.back() == '\n') at.pop_back();
+    return at;
+  }
+  void send(const std::string& keys) { tmux("send-keys -t t " + keys); }
+  // The exit status once the program has ended, else -1.
+  int status() {
+    fs::path file = status_dir_ / "status";
+    if (!fs::exists(file)) return -1;
+    std::string text = read_file(file);
+    return text.empty() ? -1 : std::atoi(text.c_str());
+  }
+
+ private:
+  std::string command(const std::string& arguments) {
+    return "tmux -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null";
+  }
+  void tmux(const std::string& arguments) {
+    if (std::system(command(arguments).c_str()) != 0 && arguments != "kill-server")
+      ADD_FAILURE() << "tmux " << arguments;
+  }
+
+  std::string socket_;
+  fs::path status_dir_;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// Time for a key that should change nothing to show what it did change.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
+// The whole screen while the prompt waits, the field showing `answer`.
+std::vector<std::string> prompt_screen(char answer) {
+  std::vector<std::string> rows(24);
+  rows[10] = std::string(10, ' ') + kMessage;
+  rows[11] = std::string(10, ' ') + kPrompt + ' ' + answer;
+  while (rows[11].back() == ' ') rows[11].pop_back();
+  return rows;
+}
+
+TEST_F(InputCheckTest, TerminalPromptAtItsPlaceEndsOnN) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* answer : {"n", "N"}) {
+    Terminal terminal(dir_);
+    ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(' '); }))
+        << answer << ":\n" << testing::PrintToString(terminal.rows());
+    EXPECT_EQ(terminal.cursor(), "11 25");
+    terminal.send(answer);
+    ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; })) << answer;
+    EXPECT_EQ(terminal.status(), 0) << answer;
+    EXPECT_TRUE(folder_contents(dir_).empty()) << answer;
+  }
+}
+
+TEST_F(InputCheckTest, TerminalAnswersKeepThePromptUntilTheExportIsThere) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Terminal terminal(dir_);
+  ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(' '); }));
+
+  // Enter and Esc with nothing typed keep the blank and ask again.
+  terminal.send("Enter");
+  terminal.send("Escape");
+  settle();
+  EXPECT_EQ(terminal.rows(), prompt_screen(' '));
+
+  // A typed character answers without Enter; the next field shows it.
+  terminal.send("y");
+  ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen('y'); }))
+      << testing::PrintToString(terminal.rows());
+  EXPECT_EQ(terminal.cursor(), "11 25");
+  for (const char* key : {"Enter", "Escape", "Left", "Right", "Up", "F1", "Tab"}) {
+    terminal.send(key);
+    settle();
+    EXPECT_EQ(terminal.rows(), prompt_screen('y')) << key;
+    EXPECT_EQ(terminal.cursor(), "11 25") << key;
+  }
+  for (char answer : {'q', '1', ' ', 'Y'}) {
+    terminal.send(answer == ' ' ? std::string("Space") : std::string(1, answer));
+    ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(answer); }))
+        << answer << ":\n" << testing::PrintToString(terminal.rows());
+  }
+  EXPECT_EQ(terminal.status(), -1);
+  EXPECT_TRUE(folder_contents(dir_).empty());
+
+  // With the export in place the run converts, showing nothing more.
+  write_file(dir_ / "scopus.csv", kExport);
+  terminal.send("y");
+  ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; }));
+  EXPECT_EQ(terminal.status(), 0);
+  EXPECT_EQ(terminal.rows(), std::vector<std::string>(24));
+}
+
+TEST_F(InputCheckTest, TerminalStaysBlankWhenTheExportIsThere) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  write_file("scopus.csv", kExport);
+  Terminal terminal(dir_);
+  ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; }));
+  EXPECT_EQ(terminal.status(), 0);
+  EXPECT_EQ(terminal.rows(), std::vector<std::string>(24));
+}
+
+}  // namespace

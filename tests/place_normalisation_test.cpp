@@ -1,0 +1,146 @@
+#include "convert/place_normalisation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/phases.h"
+#include "platform/runtime.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using testing_util::hex;
+using testing_util::read_file;
+using testing_util::without_date;
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
+
+TEST(PlaceOf, Places) {
+  const std::string a100(100, 'a');
+  const std::string c75(75, 'c');
+  struct Case {
+    std::string cs;
+    std::string country;  // as loading leaves it
+    std::string place;
+  } cases[] = {
+      // Worked examples.
+      {"Department of Chemistry, State University, Oslo, Norway", "Norway",
+       "Oslo, Norway"},
+      {"Stockholm University, Sweden", "Sweden", "Stockholm University, Sweden"},
+      {"Stockholm University", "Stockholm University", "Stockholm University"},
+      {"Department of Physics, State University, Cambridge, MA, United States",
+       "United States", "Cambridge, MA, United States"},
+      {"Physics Department, City University, Toronto, ON, Canada", "Canada",
+       "Toronto, ON, Canada"},
+      {"Institute for Plasma Physics, Garching, Germany", "Germany",
+       "Garching bei Muenchen, Germany"},
+      {"Meteorological Institute, Bilthoven, Netherlands", "Netherlands",
+       "De Bilt, Netherlands"},
+      {"University of Vienna, Vienna, Australia", "Australia", "Vienna, Austria"},
+      // Edges of the text rules.
+      {"", "", ""},
+      {"\tTab, Oslo, Norway", "Norway", "Oslo, Norway"},
+      {",", "", ""},
+      {a100, a100.substr(0, 80), a100.substr(0, 78)},
+      {",Germany", "Germany", "Germany"},
+      {"A,, Germany", "Germany", "Germany"},
+      {"University of Oslo, Oslo,", "", "Oslo, "},
+      {"Inst, " + c75 + ", Germany", "Germany", c75 + ", Ge"},
+      {"Dept,,, United States", "United States", ", United States"},
+      // The United States and Canada.
+      {"Cambridge, MA, United States", "United States", "MA, United States"},
+      {"State University, United States", "United States",
+       "State University, United States"},
+      {"Dept, Univ, Boston, MA, UNITED STATES", "UNITED STATES", "MA, UNITED STATES"},
+      {"Dept, Univ, Boston, MA, USA", "USA", "MA, USA"},
+      {"Dept, Canada Institute, Lyon, France", "France",
+       "Canada Institute, Lyon, France"},
+      {"Lab, Univ, Ottawa, ON, Canada", "Canada", "Ottawa, ON, Canada"},
+      // The rewrite rows, in order.
+      {"Univ, Garching Mainz, Germany", "Germany", "Garching bei Muenchen, Germany"},
+      {"lab, garching, germany", "germany", "Garching bei Muenchen, Germany"},
+      {"Inst, Multheim, Germany", "Germany", "Mulheim, Germany"},
+      {"Inst, Muelheim, Germany", "Germany", "Muelheim, Germany"},
+      {"Univ, Mainz, Germany", "Germany", "Mayence, Germany"},
+      {"Univ, Wurzburg, Deutschland", "Deutschland", "Wuerzburg, Germany"},
+      {"Univ, Wuerzburg, Deutschland", "Deutschland", "Wuerzburg, Deutschland"},
+      {"Inst, Bilt, Belgium", "Belgium", "Bilt, Belgium"},
+      {"Inst, De Bilt, The Netherlands", "The Netherlands", "De Bilt, Netherlands"},
+      {"Univ, vienna, Austria", "Austria", "vienna, Austria"},
+      {"Univ, Vienna, AUSTRALIA", "AUSTRALIA", "Vienna, Austria"},
+  };
+  for (const Case& c : cases) {
+    // The fields as stored: blank-padded to their widths.
+    EXPECT_EQ(convert::place_of(padded(c.cs, 254), padded(c.country, 80)), c.place)
+        << c.cs;
+  }
+}
+
+struct Record {
+  std::string nr, csnr, cs, country, country2;
+};
+
+std::string cs_dbf(const std::vector<Record>& records) {
+  std::string file =
+      hex("03 000000 00000000 C100 AB01 0000000000000000000000000000000000000000"
+          "4E52000000000000000000 43 00000000 08 00 0000000000000000000000000000"
+          "4353 4E 52 00000000000000 4E 00000000 04 00 0000000000000000000000000000"
+          "4353000000000000000000 43 00000000 FE 00 0000000000000000000000000000"
+          "434F554E545259 00000000 43 00000000 50 00 0000000000000000000000000000"
+          "434F554E54525932 000000 43 00000000 50 00 0000000000000000000000000000"
+          "0D");
+  file[4] = static_cast<char>(records.size());
+  for (const Record& r : records) {
+    file += ' ' + padded(r.nr, 8) + padded(r.csnr, 4) + padded(r.cs, 254) +
+            padded(r.country, 80) + padded(r.country2, 80);
+  }
+  return file;
+}
+
+class PlaceNormalisation : public testing_util::InTempDir {};
+
+TEST_F(PlaceNormalisation, WritesPlacesAndDropsBlankAffiliations) {
+  {
+    platform::Runtime run;
+    convert::working_tables(run);
+    const Record loaded[] = {
+        {"1", "1", "Dept A, Univ B, Oslo, Norway", "Norway", ""}, {"1", "2", "", "", ""},
+        {"2", "1", "\tTab, Oslo, Norway", "Norway", ""},          {"2", "2", ",", "", ""},
+        {"3", "1", "Inst, Garching, Germany", "Germany", ""},
+    };
+    for (const Record& r : loaded) {
+      run.append_blank();
+      run.assign_field("nr", r.nr);
+      run.assign_field("csnr", std::stod(r.csnr));
+      run.assign_field("cs", r.cs);
+      run.assign_field("country", r.country);
+    }
+    run.select_area(2);
+    convert::place_normalisation(run);
+    EXPECT_EQ(run.current_area(), 1);
+  }
+  EXPECT_EQ(
+      without_date(read_file("cs.dbf")),
+      cs_dbf(
+          {{"1", "   1", "Dept A, Univ B, Oslo, Norway", "Oslo, Norway", "Oslo, Norway"},
+           {"2", "   2", ",", "", ""},
+           {"3", "   1", "Inst, Garching, Germany", "Garching bei Muenchen, Germany",
+            "Garching bei Muenchen, Germany"}}));
+}
+
+TEST_F(PlaceNormalisation, EmptyTableStaysEmpty) {
+  {
+    platform::Runtime run;
+    convert::working_tables(run);
+    convert::place_normalisation(run);
+  }
+  EXPECT_EQ(without_date(read_file("cs.dbf")), cs_dbf({}));
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_util::hex;
+using testing_util::read_file;
+using testing_util::without_date;
+using testing_util::write_file;
+
+class RunTest : public testing_util::InTempDir {};
+
+// "line" holds every text line of "scopus.txt" from its first comma on, in
+// one field 20,704 wide: too large a file to keep as a fixture.
+std::string expected_line_table() {
+  std::string file = hex(
+      "03 000000 04000000 4100 E150 0000000000000000000000000000000000000000"
+      "4C494E45000000000000 00 43 00000000 E0 50 0000000000000000000000000000"
+      "0D");
+  for (const char* line :
+       {",\"Affiliations\"",
+        ",\"Dept A, Univ of Oslo, Oslo, Norway; Lab B, Tromso, Norway\"",
+        ",\"Inst C, MIT, Cambridge, MA, United States; Dept D, OSLO, Norway; "
+        "Inst E, Mainz, Germany\"",
+        ",\"Dept F, oslo, Norway;; Lab G, Bonn, Germany\""}) {
+    std::string field(line);
+    field.resize(20704, ' ');
+    file += ' ' + field;
+  }
+  return file;
+}
+
+// Three documents: a letter spelled out, a United States place, a place
+// rewritten, an empty affiliation, and one place in three spellings.
+TEST_F(RunTest, ConvertsTheExportIntoEveryOutputFile) {
+  const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
+  fs::copy_file(fixture / "scopus.csv", "scopus.csv");
+  write_file("data2.txt", "from an earlier run");
+  write_file("inst.txt", "from an earlier run");
+
+  testing_util::RunResult result = testing_util::run_talvoren(dir_);
+
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_FALSE(fs::exists("data2.txt"));
+  EXPECT_FALSE(fs::exists("inst.txt"));
+  for (const char* file : {"scopus.txt", "data.txt", "words.txt", "temp.txt",
+                           "cities.txt"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(read_file(file), read_file(fixture / file));
+  }
+  for (const char* file : {"temp.dbf", "cs.dbf", "cs1.dbf", "cs2.dbf",
+                           "words.dbf", "words2.dbf"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(without_date(read_file(file)), read_file(fixture / file));
+  }
+  EXPECT_EQ(without_date(read_file("line.dbf")), expected_line_table());
+  for (const char* index : {"ucountry.idx", "words.idx", "country2.idx"}) {
+    EXPECT_TRUE(fs::exists(index)) << index;
+  }
+}
+
+}  // namespace

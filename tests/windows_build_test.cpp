@@ -1,0 +1,340 @@
+// The Windows build must leave the very same files as this build. These tests
+// run it under Wine when both are at hand: TALVOREN_WINDOWS_EXE names the
+// talvoren.exe to run, and Wine is found on PATH (or named by TALVOREN_WINE).
+// Without either they are skipped.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_util::read_file;
+using testing_util::RunResult;
+using testing_util::write_file;
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<fs::path> find_on_path(const std::string& program) {
+  std::string path = env("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    fs::path candidate = fs::path(path.substr(start, end - start)) / program;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> windows_exe() {
+  std::optional<std::string> exe = env("TALVOREN_WINDOWS_EXE");
+  if (!exe || !fs::is_regular_file(*exe)) return std::nullopt;
+  return fs::absolute(*exe);
+}
+
+// Debian's wine64 alone brings no command on PATH, only its loader.
+std::optional<fs::path> wine() {
+  if (std::optional<std::string> named = env("TALVOREN_WINE")) return *named;
+  for (const char* program : {"wine", "wine64"}) {
+    if (std::optional<fs::path> found = find_on_path(program)) return found;
+  }
+  if (access("/usr/lib/wine/wine64", X_OK) == 0) return "/usr/lib/wine/wine64";
+  return std::nullopt;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Like run_talvoren, with the Windows build under Wine.
+RunResult run_windows_talvoren(const fs::path& dir, const std::string& input) {
+  std::string base = (fs::temp_directory_path() / "talvoren-wine-XXXXXX").string();
+  if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  fs::path in = fs::path(base) / "in", out = fs::path(base) / "out",
+           err = fs::path(base) / "err";
+  write_file(in, input);
+  std::string command = "cd " + quoted(dir) + " && WINEDEBUG=-all " +
+                        quoted(*wine()) + " " + quoted(*windows_exe()) + " <" +
+                        quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
+  int raw = std::system(command.c_str());
+  RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out),
+                   read_file(err)};
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  return result;
+}
+
+// Every file a run left in `dir`, by name; DBF files without their date.
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename().string();
+    std::string bytes = read_file(entry.path());
+    if (entry.path().extension() == ".dbf") {
+      bytes = testing_util::without_date(std::move(bytes));
+    }
+    files[name] = std::move(bytes);
+  }
+  return files;
+}
+
+std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  return names;
+}
+
+// The console writes line ends as CR LF on Windows; files never do.
+std::string without_cr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// The first byte where two files part, for a readable failure.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return "sizes " + std::to_string(a.size()) + " and " +
+         std::to_string(b.size()) + ", first difference at byte " +
+         std::to_string(at);
+}
+
+// An export made to trip a text-mode file layer: every kind of line end, a
+// Ctrl+Z (end of file to text-mode readers on Windows), 8-bit and UTF-8
+// letters, lines across the copy's chunks, and no line end at the end.
+std::string awkward_export() {
+  std::string csv = "Authors,Affiliations,Title\n";
+  csv += "Smith J.,\"Dept of Physics, University of Oslo, Oslo, Norway; "
+         "Institut f\xC3\xBCr Physik, Universit\xC3\xA4t Wien, Wien, Austria\","
+         "On line ends\r\n";
+  csv += "Berg A.,\"Lule\xC3\xA5 University, Lule\xC3\xA5, Sweden; "
+         "Troms\xC3\xB8 Museum, Troms\xC3\xB8, Norway\",\x1A in a title\r\r\n";
+  csv += "Lee K.,\"Dept of Chemistry, Harvard University, Cambridge, MA, "
+         "United States; McGill University, Montreal, QC, Canada\",A\r";
+  csv += "Roy P.,\"Universit\xE9 Laval, Qu\xE9" "bec, Canada\",Latin-1\n\n";
+  csv += "Ng T.,\"National University of Singapore, Singapore\",Last   ";
+  return csv;
+}
+
+struct Export {
+  std::string name;
+  std::string bytes;
+};
+
+// The awkward export, the sample export of the source tree, and every
+// "scopus.csv" among the test data.
+std::vector<Export> exports() {
+  std::vector<Export> found{{"awkward export", awkward_export()}};
+  fs::path data = TALVOREN_TEST_DATA;
+  fs::path sample = data.parent_path().parent_path() / "sample" / "scopus.csv";
+  if (fs::is_regular_file(sample)) found.push_back({sample.string(), read_file(sample)});
+  std::vector<fs::path> fixtures;
+  if (fs::is_directory(data)) {
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+      if (entry.is_regular_file() && entry.path().filename() == "scopus.csv")
+        fixtures.push_back(entry.path());
+    }
+  }
+  std::sort(fixtures.begin(), fixtures.end());
+  for (const fs::path& file : fixtures) found.push_back({file.string(), read_file(file)});
+  return found;
+}
+
+class WindowsBuild : public testing_util::InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    if (!windows_exe()) GTEST_SKIP() << "TALVOREN_WINDOWS_EXE names no talvoren.exe";
+    if (!wine()) GTEST_SKIP() << "no Wine on PATH";
+    fs::create_directory(dir_ / "linux");
+    fs::create_directory(dir_ / "windows");
+  }
+
+  // Runs both builds on the same folder contents and input.
+  void run_both(const std::string& input) {
+    linux_ = testing_util::run_talvoren(dir_ / "linux", input);
+    windows_ = run_windows_talvoren(dir_ / "windows", input);
+  }
+
+  void put_in_both(const std::string& name, const std::string& bytes) {
+    write_file(dir_ / "linux" / name, bytes);
+    write_file(dir_ / "windows" / name, bytes);
+  }
+
+  void expect_same_files() {
+    auto linux_files = files_in(dir_ / "linux");
+    auto windows_files = files_in(dir_ / "windows");
+    ASSERT_EQ(names_of(windows_files), names_of(linux_files));
+    for (const auto& [name, bytes] : linux_files) {
+      const std::string& windows_bytes = windows_files[name];
+      EXPECT_TRUE(windows_bytes == bytes)
+          << name << " differs: " << first_difference(windows_bytes, bytes);
+    }
+  }
+
+  RunResult linux_, windows_;
+};
+
+TEST_F(WindowsBuild, ConvertsEveryExportToTheSameFiles) {
+  for (const Export& sample : exports()) {
+    SCOPED_TRACE(sample.name);
+    fs::remove_all(dir_ / "linux");
+    fs::remove_all(dir_ / "windows");
+    fs::create_directory(dir_ / "linux");
+    fs::create_directory(dir_ / "windows");
+    put_in_both("scopus.csv", sample.bytes);
+    run_both("");
+    ASSERT_EQ(linux_.status, 0) << linux_.errors;
+    EXPECT_EQ(windows_.status, 0) << windows_.errors;
+    EXPECT_EQ(without_cr(windows_.output), linux_.output);
+    EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
+    expect_same_files();
+  }
+}
+
+TEST_F(WindowsBuild, RetryPromptAnswersAsOnThisSystem) {
+  // A blank and y ask again, N ends the run: nothing is written to disk.
+  run_both(" \ny\nN\n");
+  EXPECT_EQ(linux_.status, 0);
+  EXPECT_EQ(windows_.status, 0);
+  EXPECT_EQ(without_cr(windows_.output), linux_.output);
+  EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
+  EXPECT_TRUE(files_in(dir_ / "windows").empty());
+}
+
+TEST_F(WindowsBuild, FailsOnTheSameFileWithTheSystemsReason) {
+  // A folder where the run wants a table: both stop on it with status 2.
+  put_in_both("scopus.csv", awkward_export());
+  fs::create_directory(dir_ / "linux" / "cs.dbf");
+  fs::create_directory(dir_ / "windows" / "cs.dbf");
+  run_both("");
+  ASSERT_EQ(linux_.status, 2) << linux_.errors;
+  EXPECT_EQ(windows_.status, 2) << windows_.errors;
+  // "talvoren: <operation> <file>: " alike; the reason is each system's own.
+  std::string head = linux_.errors.substr(0, linux_.errors.rfind(": ") + 2);
+  EXPECT_EQ(windows_.errors.substr(0, head.size()), head);
+  EXPECT_GT(without_cr(windows_.errors).size(), head.size() + 1);
+  expect_same_files();
+}
+
+// ---- On the console (Wine's, in a tmux terminal) ---------------------------
+
+std::string output_of(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// The Windows build on Wine's console, in a detached 80 x 24 terminal of a
+// private tmux server; the pane stays when the program ends.
+class WineConsole {
+ public:
+  WineConsole(const fs::path& dir, const fs::path& status) : status_(status) {
+    socket_ = "talvoren-wine-" + std::to_string(getpid());
+    std::string program = "cd '" + dir.string() + "' && WINEDEBUG=-all '" +
+                          wine()->string() + "' '" + windows_exe()->string() +
+                          "'; echo \\$? >'" + status.string() + "'; exec sleep 600";
+    run("new-session -d -x 80 -y 24 -s t \"" + program + "\"");
+  }
+  ~WineConsole() { run("kill-server"); }
+
+  std::string row(int number) {
+    std::string screen = output_of(command("capture-pane -p -t t"));
+    std::size_t start = 0;
+    for (int i = 0; i < number && start != std::string::npos; ++i) {
+      start = screen.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    std::string line = screen.substr(start, screen.find('\n', start) - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+  std::string cursor() {
+    std::string at = output_of(command("display -p -t t '#{cursor_y} #{cursor_x}'"));
+    if (!at.empty() && at.back() == '\n') at.pop_back();
+    return at;
+  }
+  void send(const std::string& keys) { run("send-keys -t t " + keys); }
+  int status() {
+    if (!fs::exists(status_)) return -1;
+    std::string text = read_file(status_);
+    return text.empty() ? -1 : std::atoi(text.c_str());
+  }
+
+ private:
+  std::string command(const std::string& arguments) {
+    return "tmux -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null";
+  }
+  void run(const std::string& arguments) {
+    if (std::system(command(arguments).c_str()) != 0 && arguments != "kill-server")
+      ADD_FAILURE() << "tmux " << arguments;
+  }
+
+  std::string socket_;
+  fs::path status_;
+};
+
+TEST_F(WindowsBuild, ConsolePromptAtItsPlaceTakesOneKey) {
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const std::string message = std::string(10, ' ') + " There is no file scopus.csv";
+  const std::string prompt = std::string(10, ' ') + " Retry? (Y/N)";
+  WineConsole console(dir_ / "windows", dir_ / "status");
+  ASSERT_TRUE(eventually([&] { return console.row(11) == prompt; }))
+      << console.row(10) << "\n" << console.row(11);
+  EXPECT_EQ(console.row(10), message);
+  EXPECT_EQ(console.cursor(), "11 25");
+
+  // A character answers without Enter; Left and Esc keep the last answer.
+  console.send("y");
+  ASSERT_TRUE(eventually([&] { return console.row(11) == prompt + "  y"; }))
+      << console.row(11);
+  console.send("Left");
+  console.send("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(console.row(11), prompt + "  y");
+  EXPECT_EQ(console.cursor(), "11 25");
+  EXPECT_EQ(console.status(), -1);
+
+  console.send("n");
+  ASSERT_TRUE(eventually([&] { return console.status() >= 0; }));
+  EXPECT_EQ(console.status(), 0);
+  EXPECT_TRUE(files_in(dir_ / "windows").empty());
+}
+
+}  // namespace
