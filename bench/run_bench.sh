@@ -2,8 +2,10 @@
 # Whole-run benchmark: converts generated exports of 20,000 and 200,000
 # documents (or the sizes given as arguments) and compares the wall time of
 # each run with the time `cp` takes to copy the files that run wrote, on the
-# same file system. Prints one row per size and checks the targets at the
-# largest: a run under twice the copy time, and a peak memory under 64 MB.
+# same file system, twice: right after the run ("cp s"), and again after the
+# write-back has settled ("settled s"). Nothing timed includes a sync. Prints
+# one row per size and checks the targets at the largest: a run under twice
+# the copy time, and a peak memory under 64 MB.
 #
 #   bench/run_bench.sh [DOCS...]
 #
@@ -76,8 +78,14 @@ with open(sys.argv[1], "w") as report:
 sys.exit(status)
 '
 
+ratio_of() {
+  awk -v r="$1" -v c="$2" 'BEGIN { if (c > 0) printf "%.2f", r / c; else print "inf" }'
+}
+row() { printf '%9s %15s %9s %9s %7s %10s %7s %9s\n' "$@"; }
+
 rows=()
 last_ratio=
+last_settled_ratio=
 last_peak=
 failed=0
 for docs in "${sizes[@]}"; do
@@ -91,6 +99,8 @@ for docs in "${sizes[@]}"; do
   folders+=("$folder")
   mkdir "$folder/run" "$folder/copy"
   "$make_export" "$docs" "$folder/run/scopus.csv"
+  # Untimed: the run starts with nothing of the export left to write back.
+  sync
 
   start=$(now)
   status=0
@@ -116,22 +126,37 @@ for docs in "${sizes[@]}"; do
     output_bytes=$(( output_bytes + $(stat -c %s "$file") ))
   done
 
+  # Right after the run, as a user would copy its results: the copy then
+  # shares the disk with the write-back of what the run left dirty, which
+  # makes this figure vary from run to run by a factor of two or more.
   start=$(now)
   cp -- "${written[@]}" "$folder/copy/"
   end=$(now)
   cp_seconds=$(seconds_between "$start" "$end")
 
-  ratio=$(awk -v r="$run_seconds" -v c="$cp_seconds" 'BEGIN { if (c > 0) printf "%.2f", r / c; else print "inf" }')
+  # Settled: from the same clean state the run started from, so the two
+  # times compare like with like.
+  rm -f -- "$folder"/copy/*
+  sync
+  start=$(now)
+  cp -- "${written[@]}" "$folder/copy/"
+  end=$(now)
+  settled_seconds=$(seconds_between "$start" "$end")
+
+  ratio=$(ratio_of "$run_seconds" "$cp_seconds")
+  settled_ratio=$(ratio_of "$run_seconds" "$settled_seconds")
   peak_mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
-  rows+=("$(printf '%9s %15s %9s %9s %7s %9s' "$docs" "$output_bytes" "$run_seconds" \
-    "$cp_seconds" "$ratio" "$peak_mb")")
+  rows+=("$(row "$docs" "$output_bytes" "$run_seconds" \
+    "$cp_seconds" "$ratio" "$settled_seconds" "$settled_ratio" "$peak_mb")")
   last_ratio=$ratio
+  last_settled_ratio=$settled_ratio
   last_peak=$peak_mb
   last_docs=$docs
   rm -rf -- "$folder"
 done
 
-printf '%9s %15s %9s %9s %7s %9s\n' documents "output bytes" "run s" "cp s" ratio "peak MB"
+row documents "output bytes" "run s" "cp s" ratio "settled s" \
+  "ratio" "peak MB"
 for row in "${rows[@]}"; do echo "$row"; done
 
 if [[ -n $last_ratio ]]; then
@@ -139,7 +164,8 @@ if [[ -n $last_ratio ]]; then
   ratio_ok=$(awk -v r="$last_ratio" 'BEGIN { print (r != "inf" && r < 2) ? 1 : 0 }')
   peak_ok=$(awk -v p="$last_peak" 'BEGIN { print (p < 64) ? 1 : 0 }')
   echo "at $last_docs documents: ratio $last_ratio (target under 2: $(verdict "$ratio_ok"))," \
-    "peak $last_peak MB (target under 64: $(verdict "$peak_ok"))"
+    "peak $last_peak MB (target under 64: $(verdict "$peak_ok"));" \
+    "against a settled copy the ratio is $last_settled_ratio"
   [[ $ratio_ok == 1 && $peak_ok == 1 ]] || failed=1
 fi
 exit $failed

@@ -23,6 +23,23 @@ OsFile& open_file(ByteStream& stream, const char* operation) {
 
 }  // namespace
 
+std::size_t ByteStream::read(char* data, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (read_position_ == read_ahead_.size()) {
+      read_ahead_.resize(kReadAhead);
+      read_ahead_.resize(file_.read(read_ahead_.data(), kReadAhead));
+      read_position_ = 0;
+      if (read_ahead_.empty()) break;
+    }
+    std::size_t take = std::min(n - done, read_ahead_.size() - read_position_);
+    std::copy_n(read_ahead_.data() + read_position_, take, data + done);
+    read_position_ += take;
+    done += take;
+  }
+  return done;
+}
+
 ByteStream open_for_reading(std::string_view name) {
   return ByteStream(OsFile(std::string(name), OsFile::Mode::kRead));
 }
@@ -39,7 +56,7 @@ int read_bytes(ByteStream& stream, std::string& buffer, int n) {
                 "buffer of " + std::to_string(buffer.size()) +
                     " bytes is shorter than " + std::to_string(n));
   }
-  return static_cast<int>(file.read(buffer.data(), static_cast<std::size_t>(n)));
+  return static_cast<int>(stream.read(buffer.data(), static_cast<std::size_t>(n)));
 }
 
 void write_bytes(ByteStream& stream, std::string_view text) {

@@ -16,8 +16,16 @@ class ByteStream {
   explicit ByteStream(OsFile file) : file_(std::move(file)) {}
   OsFile& file() { return file_; }
 
+  // Reads up to n bytes, served from a read-ahead block: a copy in small
+  // chunks costs one system call per block, not one per chunk.
+  std::size_t read(char* data, std::size_t n);
+
  private:
+  static constexpr std::size_t kReadAhead = 64 * 1024;
+
   OsFile file_;
+  std::string read_ahead_;
+  std::size_t read_position_ = 0;
 };
 
 ByteStream open_for_reading(std::string_view name);

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <array>
+#include <cstring>
 
 namespace platform {
 
@@ -47,6 +48,13 @@ std::string upper_case(std::string_view text) {
 }
 
 std::string_view trim_right(std::string_view text) {
+  // Table fields are mostly padding ("line" is 20,704 bytes wide): skip the
+  // blanks a word at a time before the byte-wise search.
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (text.size() >= 8 &&
+         std::memcmp(text.data() + text.size() - 8, kBlanks, 8) == 0) {
+    text.remove_suffix(8);
+  }
   std::size_t end = text.find_last_not_of(' ');
   return end == std::string_view::npos ? text.substr(0, 0)
                                        : text.substr(0, end + 1);
