@@ -52,7 +52,8 @@ void place_tables(platform::Runtime& run) {
   // "words2" is a copy of the packed "words", so both reach their end
   // together and the k-th record of each gets vk.
   for (long c = 1; !run.at_end(); ++c) {
-    std::string number = "v" + std::to_string(c);
+    std::string number = "v";
+    number += std::to_string(c);
     run.assign_field("varname", number);
     run.select_area(2);
     run.assign_field("varname", number);

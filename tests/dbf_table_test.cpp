@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -334,6 +337,29 @@ TEST_F(DbfTable, ManyRecordsKeepTheirChangesThroughPackAndReopening) {
     run.skip_record();
   }
   EXPECT_TRUE(run.at_end());
+}
+
+// Records wait in memory before they reach the file; a write that fails
+// then must still be reported, by the close at the latest.
+TEST_F(DbfTable, FailedWriteOfBufferedRecordsIsReported) {
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string message;
+  try {
+    platform::Runtime run;
+    make_table(run, "t", {{"text", "c", 999, 0}});
+    append_values(run, "text", std::vector<std::string>(100, "x"));
+    run.close_all_tables();
+  } catch (const platform::Error& error) {
+    message = error.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(message, "cannot write t.dbf: File too large");
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ TEST_F(Index, KeysAscendAsUnsignedBytesAndTiesByRecordNumber) {
     run.create_index("k", "k", field_key(run, "k"));
     EXPECT_EQ(run.record_number(), c.order.front());  // on its first entry
     EXPECT_EQ(visit(run), c.order) << "unique " << c.unique;
-    if (!c.file.empty()) EXPECT_EQ(read_file("k.idx"), c.file);
+    if (!c.file.empty()) {
+      EXPECT_EQ(read_file("k.idx"), c.file);
+    }
     run.close_indexes();
     EXPECT_EQ(visit(run), (Records{1, 2, 3, 4, 5, 6, 7}));
   }

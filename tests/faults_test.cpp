@@ -1,0 +1,293 @@
+// Faults made real, each in a folder of its own: a file that cannot be read,
+// a folder that takes no file, writes that fail part way, a table that is no
+// table when the run opens it again. Every run must end with one line on
+// standard error and exit status 2, and leave "scopus.csv" as it was.
+//
+// Permissions do not bind root, so when the tests run as root (as CI does)
+// the runs that need them go as the unprivileged user 65534, in a folder it
+// owns under /tmp, from a copy of the program it can reach.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_util::read_file;
+
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+
+bool running_as_root() { return geteuid() == 0; }
+
+std::string make_temp_dir(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+  return pattern;
+}
+
+// Hands a path to the user the runs go as, when that is not us.
+void give_to_runner(const fs::path& path) {
+  if (running_as_root() &&
+      ::lchown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup) != 0)
+    throw std::runtime_error("lchown " + path.string() + ": " + std::strerror(errno));
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ::lseek(fd, 0, SEEK_SET);
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// An unnamed file for a child's output, read back once the child is done.
+int output_file() {
+  std::string name = "/tmp/talvoren-faults-io-XXXXXX";
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("mkostemp: " + std::string(std::strerror(errno)));
+  ::unlink(name.c_str());
+  return fd;
+}
+
+// Writes a child's complaint before it gives up; nothing else is safe there.
+void child_fail(const char* what, int code) {
+  const char* reason = std::strerror(errno);
+  (void)!::write(2, what, std::strlen(what));
+  (void)!::write(2, ": ", 2);
+  (void)!::write(2, reason, std::strlen(reason));
+  (void)!::write(2, "\n", 1);
+  ::_exit(code);
+}
+
+struct RunOptions {
+  bool unprivileged = false;              // as user 65534 when we are root
+  std::optional<rlim_t> file_size_limit;  // bytes, with SIGXFSZ ignored
+};
+
+const RunOptions kUnprivileged{true, std::nullopt};
+
+struct Outcome {
+  int status;  // exit status, or 128 + the signal that ended the run
+  std::string output;
+  std::string errors;
+};
+
+class Faults : public ::testing::Test {
+ protected:
+  // The build tree may lie below folders that user 65534 cannot enter, so
+  // its runs use a copy of the program in a folder that everyone reaches.
+  static void SetUpTestSuite() {
+    program_dir_ = make_temp_dir("talvoren-faults-bin");
+    fs::permissions(program_dir_, fs::perms(0755));
+    program_ = program_dir_ / "talvoren";
+    fs::copy_file(TALVOREN_EXE, program_);
+    fs::permissions(program_, fs::perms(0755));
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(program_dir_, ignored);
+  }
+
+  void SetUp() override { fresh_folder(); }
+  void TearDown() override { remove_folder(); }
+
+  // An empty folder for the next run, in place of the last one.
+  void fresh_folder() {
+    remove_folder();
+    dir_ = make_temp_dir("talvoren-faults");
+    fs::permissions(dir_, fs::perms(0755));
+    give_to_runner(dir_);
+  }
+
+  void remove_folder() {
+    if (dir_.empty()) return;
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+    dir_.clear();
+  }
+
+  // "scopus.csv" of the run fixture: a header line and three documents.
+  void put_export() {
+    fs::copy_file(fs::path(TALVOREN_TEST_DATA) / "run" / "scopus.csv", dir_ / "scopus.csv");
+    give_to_runner(dir_ / "scopus.csv");
+    export_bytes_ = read_file(dir_ / "scopus.csv");
+    export_time_ = fs::last_write_time(dir_ / "scopus.csv");
+  }
+
+  void expect_export_unchanged() {
+    fs::path file = dir_ / "scopus.csv";
+    fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(read_file(file), export_bytes_);
+    EXPECT_EQ(fs::last_write_time(file), export_time_);
+  }
+
+  // Runs the program in the folder with standard input from /dev/null.
+  Outcome run(const RunOptions& options = {}) {
+    bool drop = options.unprivileged && running_as_root();
+    int out = output_file();
+    int err = output_file();
+    const std::string folder = dir_.string();
+    const std::string program = drop ? program_.string() : std::string(TALVOREN_EXE);
+
+    pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+      int in = ::open("/dev/null", O_RDONLY);
+      if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+        child_fail("redirect", 126);
+      if (options.file_size_limit) {
+        rlimit limit{*options.file_size_limit, *options.file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fail("setrlimit", 126);
+        // A write beyond the limit then fails with EFBIG instead of
+        // ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+      }
+      if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGroup) != 0 ||
+                   ::setuid(kUnprivilegedUser) != 0))
+        child_fail("drop privileges", 126);
+      if (::chdir(folder.c_str()) != 0) child_fail(folder.c_str(), 126);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      child_fail(program.c_str(), 127);
+    }
+    int raw = 0;
+    while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+    }
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw),
+                    read_all(out), read_all(err)};
+    ::close(out);
+    ::close(err);
+    return outcome;
+  }
+
+  void expect_failure(const Outcome& outcome, const std::string& message) {
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.errors, "talvoren: " + message + "\n");
+    EXPECT_EQ(outcome.output, "");
+  }
+
+  static inline fs::path program_dir_;
+  static inline fs::path program_;
+  fs::path dir_;
+  std::string export_bytes_;
+  fs::file_time_type export_time_;
+};
+
+TEST_F(Faults, ExportThatCannotBeRead) {
+  {
+    SCOPED_TRACE("without read permission");
+    put_export();
+    fs::permissions(dir_ / "scopus.csv", fs::perms::none);
+    expect_failure(run(kUnprivileged),
+                   "cannot open scopus.csv: Permission denied");
+    expect_export_unchanged();
+    EXPECT_FALSE(fs::exists(dir_ / "scopus.txt"));
+  }
+  fresh_folder();
+  {
+    SCOPED_TRACE("a directory");
+    fs::create_directory(dir_ / "scopus.csv");
+    fs::path inside = dir_ / "scopus.csv" / "kept";
+    testing_util::write_file(inside, "kept");
+    expect_failure(run(), "cannot open scopus.csv: Is a directory");
+    EXPECT_EQ(read_file(inside), "kept");
+    EXPECT_FALSE(fs::exists(dir_ / "scopus.txt"));
+  }
+}
+
+TEST_F(Faults, FolderWhereNothingCanBeWritten) {
+  put_export();
+  fs::permissions(dir_, fs::perms(0555));
+  expect_failure(run(kUnprivileged),
+                 "cannot create scopus.txt: Permission denied");
+  fs::permissions(dir_, fs::perms(0755));
+  expect_export_unchanged();
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"scopus.csv"});
+}
+
+// "line" takes 20,705 bytes a record, so its file passes the limit long
+// before anything that the run writes ahead of it does; the table reaches
+// its file when the run closes it, so the later phases up to that point
+// have run.
+TEST_F(Faults, TableWritesBeyondTheFileSizeLimit) {
+  constexpr rlim_t kLimit = 64 * 1024;
+  put_export();
+  ASSERT_LT(export_bytes_.size() * 2, kLimit);
+
+  expect_failure(run({false, kLimit}),
+                 "cannot write line.dbf: File too large");
+  expect_export_unchanged();
+  EXPECT_EQ(fs::file_size(dir_ / "line.dbf"), kLimit);
+  EXPECT_FALSE(fs::exists(dir_ / "cities.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "data.txt"));
+}
+
+// "data.txt" is written through whatever the name leads to: here a device
+// that takes no byte. Truncating it on opening succeeds; the first line fails.
+TEST_F(Faults, PrintedLinesToAFullDevice) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  put_export();
+  fs::create_symlink("/dev/full", dir_ / "data.txt");
+
+  expect_failure(run(), "cannot write data.txt: No space left on device");
+  expect_export_unchanged();
+  EXPECT_TRUE(fs::is_symlink(dir_ / "data.txt"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "data.txt"), "/dev/full");
+}
+
+// The run only opens tables that it has just written. A table whose name
+// leads to /dev/null takes every write and gives back an empty file, which
+// is no table: the run must stop where it opens it again, whichever table
+// and phase that is.
+TEST_F(Faults, TableThatIsNoTableWhenOpenedAgain) {
+  struct Case {
+    const char* table;
+    const char* earlier_output;  // written before the table, so kept
+    const char* later_output;    // written after it, so never made
+  };
+  const Case cases[] = {
+      {"temp", "scopus.txt", "cs.dbf"},     // read back as the definition of "line"
+      {"cs1", "cs.dbf", "words.txt"},       // upper-cased after the copy
+      {"words2", "words.txt", "temp.txt"},  // numbered with "words"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    fresh_folder();
+    put_export();
+    fs::create_symlink("/dev/null", dir_ / (std::string(c.table) + ".dbf"));
+
+    expect_failure(run(), std::string("cannot open ") + c.table +
+                              ".dbf: not a valid table (too short for a header)");
+    expect_export_unchanged();
+    EXPECT_TRUE(fs::exists(dir_ / c.earlier_output));
+    EXPECT_FALSE(fs::exists(dir_ / c.later_output));
+  }
+}
+
+}  // namespace
