@@ -90,7 +90,8 @@ class CursesScreen : public Screen {
         answered = false;  // the terminal is gone
         break;
       }
-      field.press(curses_key(key));
+      field.press(key == kEscape && alt_pressed() ? Key{Key::Kind::kOther, 0}
+                                                  : curses_key(key));
       if (!field.done()) draw_field(field.shown(), A_REVERSE, field.cursor());
     }
     if (answered) *field_ = field.shown();
@@ -100,6 +101,17 @@ class CursesScreen : public Screen {
   }
 
  private:
+  // A terminal sends Alt with a key as Esc and the key's bytes in one go:
+  // bytes already waiting after an Esc are that key, which types nothing, as
+  // on the Windows console. A lone Esc has nothing behind it.
+  bool alt_pressed() {
+    nodelay(stdscr, TRUE);
+    bool more = false;
+    while (getch() != ERR) more = true;
+    nodelay(stdscr, FALSE);
+    return more;
+  }
+
   void draw_field(const std::string& value, attr_t attributes,
                   std::size_t cursor) {
     attron(attributes);

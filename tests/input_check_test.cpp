@@ -214,6 +214,14 @@ TEST_F(InputCheckTest, TerminalAnswersKeepThePromptUntilTheExportIsThere) {
     EXPECT_EQ(terminal.rows(), prompt_screen('y')) << key;
     EXPECT_EQ(terminal.cursor(), "11 25") << key;
   }
+  // Alt with a key reaches the program as Esc and the key: it types
+  // nothing, so Alt+N does not end the run.
+  for (const char* key : {"M-n", "M-N"}) {
+    terminal.send(key);
+    settle();
+    EXPECT_EQ(terminal.rows(), prompt_screen('y')) << key;
+    EXPECT_EQ(terminal.status(), -1) << key;
+  }
   for (char answer : {'q', '1', ' ', 'Y'}) {
     terminal.send(answer == ' ' ? std::string("Space") : std::string(1, answer));
     ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(answer); }))
