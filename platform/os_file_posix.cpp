@@ -29,6 +29,25 @@ int flags_for(OsFile::Mode mode) {
   return O_RDONLY;
 }
 
+// Repeats the system call `step` (given the count done so far) until n bytes
+// have moved, retrying after a signal; a call that moves nothing (the end of
+// a file being read) stops it early. Returns the count moved.
+template <typename Step>
+std::size_t repeat_io(const std::string& name, std::size_t n, const char* verb,
+                      Step step) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t moved = step(done);
+    if (moved < 0) {
+      if (errno == EINTR) continue;
+      throw system_error(verb, name, errno);
+    }
+    if (moved == 0) break;
+    done += static_cast<std::size_t>(moved);
+  }
+  return done;
+}
+
 }  // namespace
 
 OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
@@ -69,60 +88,32 @@ bool OsFile::is_open() const { return fd_ >= 0; }
 
 std::size_t OsFile::read_at(std::uint64_t offset, void* data, std::size_t n) {
   auto* bytes = static_cast<char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::pread(fd_, bytes + done, n - done,
-                          static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw system_error("cannot read", name_, errno);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return repeat_io(name_, n, "cannot read", [&](std::size_t done) {
+    return ::pread(fd_, bytes + done, n - done, static_cast<off_t>(offset + done));
+  });
 }
 
 std::size_t OsFile::read(void* data, std::size_t n) {
   auto* bytes = static_cast<char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::read(fd_, bytes + done, n - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw system_error("cannot read", name_, errno);
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  return repeat_io(name_, n, "cannot read", [&](std::size_t done) {
+    return ::read(fd_, bytes + done, n - done);
+  });
 }
 
 void OsFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
   const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::pwrite(fd_, bytes + done, n - done,
-                           static_cast<off_t>(offset + done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw system_error("cannot write", name_, errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  std::size_t moved = repeat_io(name_, n, "cannot write", [&](std::size_t done) {
+    return ::pwrite(fd_, bytes + done, n - done, static_cast<off_t>(offset + done));
+  });
+  if (moved < n) throw system_error("cannot write", name_, EIO);
 }
 
 void OsFile::write(const void* data, std::size_t n) {
   const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd_, bytes + done, n - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw system_error("cannot write", name_, errno);
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  std::size_t moved = repeat_io(name_, n, "cannot write", [&](std::size_t done) {
+    return ::write(fd_, bytes + done, n - done);
+  });
+  if (moved < n) throw system_error("cannot write", name_, EIO);
 }
 
 std::uint64_t OsFile::size() {

@@ -11,15 +11,9 @@
 
 #include "platform/runtime.h"
 #include "tests/table_util.h"
+#include "tests/test_util.h"
 
 namespace testing_util {
-
-// `text` blank-padded (or cut) to `width` bytes.
-inline std::string padded(std::string_view text, std::size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, ' ');
-  return field;
-}
 
 // Creates table `name` with the fields of the Affiliation record and one
 // record per place, the place in both `country` and `country2`, and leaves

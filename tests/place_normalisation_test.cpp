@@ -11,15 +11,11 @@
 
 namespace {
 
+using testing_util::cs_dbf;
 using testing_util::hex;
+using testing_util::padded;
 using testing_util::read_file;
 using testing_util::without_date;
-
-std::string padded(std::string_view text, std::size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, ' ');
-  return field;
-}
 
 TEST(PlaceOf, Places) {
   const std::string a100(100, 'a');
@@ -82,39 +78,18 @@ TEST(PlaceOf, Places) {
   }
 }
 
-struct Record {
-  std::string nr, csnr, cs, country, country2;
-};
-
-std::string cs_dbf(const std::vector<Record>& records) {
-  std::string file =
-      hex("03 000000 00000000 C100 AB01 0000000000000000000000000000000000000000"
-          "4E52000000000000000000 43 00000000 08 00 0000000000000000000000000000"
-          "4353 4E 52 00000000000000 4E 00000000 04 00 0000000000000000000000000000"
-          "4353000000000000000000 43 00000000 FE 00 0000000000000000000000000000"
-          "434F554E545259 00000000 43 00000000 50 00 0000000000000000000000000000"
-          "434F554E54525932 000000 43 00000000 50 00 0000000000000000000000000000"
-          "0D");
-  file[4] = static_cast<char>(records.size());
-  for (const Record& r : records) {
-    file += ' ' + padded(r.nr, 8) + padded(r.csnr, 4) + padded(r.cs, 254) +
-            padded(r.country, 80) + padded(r.country2, 80);
-  }
-  return file;
-}
-
 class PlaceNormalisation : public testing_util::InTempDir {};
 
 TEST_F(PlaceNormalisation, WritesPlacesAndDropsBlankAffiliations) {
   {
     platform::Runtime run;
     convert::working_tables(run);
-    const Record loaded[] = {
+    const testing_util::CsRecord loaded[] = {
         {"1", "1", "Dept A, Univ B, Oslo, Norway", "Norway", ""}, {"1", "2", "", "", ""},
         {"2", "1", "\tTab, Oslo, Norway", "Norway", ""},          {"2", "2", ",", "", ""},
         {"3", "1", "Inst, Garching, Germany", "Germany", ""},
     };
-    for (const Record& r : loaded) {
+    for (const testing_util::CsRecord& r : loaded) {
       run.append_blank();
       run.assign_field("nr", r.nr);
       run.assign_field("csnr", std::stod(r.csnr));

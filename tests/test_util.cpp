@@ -83,4 +83,32 @@ RunResult run_talvoren(const fs::path& dir, std::string_view input) {
   return result;
 }
 
+std::string padded(std::string_view text, std::size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
+
+std::string with_count(std::string header, std::uint32_t count) {
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(count >> (8 * i));
+  return header;
+}
+
+std::string cs_dbf(const std::vector<CsRecord>& records) {
+  std::string file = with_count(
+      hex("03 000000 00000000 C100 AB01 0000000000000000000000000000000000000000"
+          "4E52000000000000000000 43 00000000 08 00 0000000000000000000000000000"
+          "4353 4E 52 00000000000000 4E 00000000 04 00 0000000000000000000000000000"
+          "4353000000000000000000 43 00000000 FE 00 0000000000000000000000000000"
+          "434F554E545259 00000000 43 00000000 50 00 0000000000000000000000000000"
+          "434F554E54525932 000000 43 00000000 50 00 0000000000000000000000000000"
+          "0D"),
+      static_cast<std::uint32_t>(records.size()));
+  for (const CsRecord& r : records) {
+    file += ' ' + padded(r.nr, 8) + padded(r.csnr, 4) + padded(r.cs, 254) +
+            padded(r.country, 80) + padded(r.country2, 80);
+  }
+  return file;
+}
+
 }  // namespace testing_util

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_util {
 
@@ -26,6 +29,19 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string hex(std::string_view digits);
 // A DBF file with its three date bytes (1-3) zeroed, to compare as bytes.
 std::string without_date(std::string dbf);
+// `text` blank-padded (or cut) to `width` bytes.
+std::string padded(std::string_view text, std::size_t width);
+// A DBF header with its record count set to `count`.
+std::string with_count(std::string header, std::uint32_t count);
+
+// One record of "cs", each field as stored before padding (`csnr`
+// right-aligned in its 4 bytes).
+struct CsRecord {
+  std::string nr, csnr, cs, country;
+  std::string country2 = "";  // blank until the places are made
+};
+// The whole file of "cs" holding `records`, date bytes zeroed.
+std::string cs_dbf(const std::vector<CsRecord>& records);
 
 struct RunResult {
   int status;           // exit status, or -1 when killed by a signal
