@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/test_util.h"
+#include "tests/tmux_terminal.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 using testing_util::read_file;
 using testing_util::run_talvoren;
 using testing_util::write_file;
+using testing_util::eventually;
+using testing_util::have_tmux;
 
 const std::string kMessage = " There is no file scopus.csv";
 const std::string kPrompt = " Retry? (Y/N) ";
@@ -79,92 +82,8 @@ TEST_F(InputCheckTest, WithTheExportPresentNothingIsShown) {
 
 // ---- In a real terminal (tmux) ---------------------------------------------
 
-bool have_tmux() {
-  return std::system("tmux -V >/dev/null 2>&1") == 0;
-}
-
-std::string output_of(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-      output.append(chunk, got);
-    pclose(pipe);
-  }
-  return output;
-}
-
-// The program in a detached 80 x 24 terminal of a private tmux server. The
-// pane stays after the program ends, so that its last screen can be read.
-class Terminal {
- public:
-  explicit Terminal(const fs::path& dir) {
-    static int count = 0;
-    socket_ = "talvoren-test-" + std::to_string(getpid()) + "-" +
-              std::to_string(++count);
-    std::string base = (fs::temp_directory_path() / "talvoren-tty-XXXXXX").string();
-    if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    status_dir_ = base;
-    std::string program = "cd '" + dir.string() + "' && TERM=screen '" +
-                          TALVOREN_EXE "'; echo \\$? >'" +
-                          (status_dir_ / "status").string() +
-                          "'; exec sleep 600";
-    tmux("new-session -d -x 80 -y 24 -s t \"" + program + "\"");
-  }
-  ~Terminal() {
-    tmux("kill-server");
-    std::error_code ignored;
-    fs::remove_all(status_dir_, ignored);
-  }
-
-  // The rows of the screen, trailing blanks cut.
-  std::vector<std::string> rows() {
-    std::vector<std::string> rows;
-    std::string screen = output_of(command("capture-pane -p -t t"));
-    std::size_t start = 0, end;
-    while ((end = screen.find('\n', start)) != std::string::npos) {
-      rows.push_back(screen.substr(start, end - start));
-      start = end + 1;
-    }
-    rows.resize(24);
-    return rows;
-  }
-  std::string cursor() {
-    std::string at = output_of(command("display -p -t t '#{cursor_y} #{cursor_x}'"));
-    if (!at.empty() && at.back() == '\n') at.pop_back();
-    return at;
-  }
-  void send(const std::string& keys) { tmux("send-keys -t t " + keys); }
-  // The exit status once the program has ended, else -1.
-  int status() {
-    fs::path file = status_dir_ / "status";
-    if (!fs::exists(file)) return -1;
-    std::string text = read_file(file);
-    return text.empty() ? -1 : std::atoi(text.c_str());
-  }
-
- private:
-  std::string command(const std::string& arguments) {
-    return "tmux -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null";
-  }
-  void tmux(const std::string& arguments) {
-    if (std::system(command(arguments).c_str()) != 0 && arguments != "kill-server")
-      ADD_FAILURE() << "tmux " << arguments;
-  }
-
-  std::string socket_;
-  fs::path status_dir_;
-};
-
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
+using Terminal = testing_util::TmuxTerminal;
+const std::string kTerminalProgram = "TERM=screen '" TALVOREN_EXE "'";
 
 // Time for a key that should change nothing to show what it did change.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
@@ -181,7 +100,7 @@ std::vector<std::string> prompt_screen(char answer) {
 TEST_F(InputCheckTest, TerminalPromptAtItsPlaceEndsOnN) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   for (const char* answer : {"n", "N"}) {
-    Terminal terminal(dir_);
+    Terminal terminal(dir_, kTerminalProgram);
     ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(' '); }))
         << answer << ":\n" << testing::PrintToString(terminal.rows());
     EXPECT_EQ(terminal.cursor(), "11 25");
@@ -194,7 +113,7 @@ TEST_F(InputCheckTest, TerminalPromptAtItsPlaceEndsOnN) {
 
 TEST_F(InputCheckTest, TerminalAnswersKeepThePromptUntilTheExportIsThere) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  Terminal terminal(dir_);
+  Terminal terminal(dir_, kTerminalProgram);
   ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(' '); }));
 
   // Enter and Esc with nothing typed keep the blank and ask again.
@@ -241,7 +160,7 @@ TEST_F(InputCheckTest, TerminalAnswersKeepThePromptUntilTheExportIsThere) {
 TEST_F(InputCheckTest, TerminalStaysBlankWhenTheExportIsThere) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   write_file("scopus.csv", kExport);
-  Terminal terminal(dir_);
+  Terminal terminal(dir_, kTerminalProgram);
   ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; }));
   EXPECT_EQ(terminal.status(), 0);
   EXPECT_EQ(terminal.rows(), std::vector<std::string>(24));

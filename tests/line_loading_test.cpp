@@ -17,22 +17,12 @@ using convert::Affiliation;
 using testing_util::CsRecord;
 using testing_util::cs_dbf;
 using testing_util::hex;
+using testing_util::line_dbf;
 using testing_util::padded;
 using testing_util::with_count;
 using testing_util::read_file;
 using testing_util::without_date;
 using testing_util::write_file;
-
-// "line" with one record per stored value.
-std::string line_dbf(const std::vector<std::string>& lines) {
-  std::string file = with_count(
-      hex("03 000000 00000000 4100 E150 0000000000000000000000000000000000000000"
-          "4C494E45000000000000 00 43 00000000 E0 50 0000000000000000000000000000"
-          "0D"),
-      static_cast<std::uint32_t>(lines.size()));
-  for (const std::string& line : lines) file += ' ' + padded(line, convert::kLineWidth);
-  return file;
-}
 
 TEST(SplitLine, Affiliations) {
   const std::string a300(300, 'a');

@@ -16,26 +16,6 @@ using testing_util::write_file;
 
 class RunTest : public testing_util::InTempDir {};
 
-// "line" holds every text line of "scopus.txt" from its first comma on, in
-// one field 20,704 wide: too large a file to keep as a fixture.
-std::string expected_line_table() {
-  std::string file = hex(
-      "03 000000 04000000 4100 E150 0000000000000000000000000000000000000000"
-      "4C494E45000000000000 00 43 00000000 E0 50 0000000000000000000000000000"
-      "0D");
-  for (const char* line :
-       {",\"Affiliations\"",
-        ",\"Dept A, Univ of Oslo, Oslo, Norway; Lab B, Tromso, Norway\"",
-        ",\"Inst C, MIT, Cambridge, MA, United States; Dept D, OSLO, Norway; "
-        "Inst E, Mainz, Germany\"",
-        ",\"Dept F, oslo, Norway;; Lab G, Bonn, Germany\""}) {
-    std::string field(line);
-    field.resize(20704, ' ');
-    file += ' ' + field;
-  }
-  return file;
-}
-
 // Three documents: a letter spelled out, a United States place, a place
 // rewritten, an empty affiliation, and one place in three spellings.
 TEST_F(RunTest, ConvertsTheExportIntoEveryOutputFile) {
@@ -61,7 +41,15 @@ TEST_F(RunTest, ConvertsTheExportIntoEveryOutputFile) {
     SCOPED_TRACE(file);
     EXPECT_EQ(without_date(read_file(file)), read_file(fixture / file));
   }
-  EXPECT_EQ(without_date(read_file("line.dbf")), expected_line_table());
+  // Every text line of "scopus.txt" from its first comma on: too large a
+  // file to keep as a fixture.
+  EXPECT_EQ(without_date(read_file("line.dbf")),
+            testing_util::line_dbf(
+                {",\"Affiliations\"",
+                 ",\"Dept A, Univ of Oslo, Oslo, Norway; Lab B, Tromso, Norway\"",
+                 ",\"Inst C, MIT, Cambridge, MA, United States; Dept D, OSLO, Norway; "
+                 "Inst E, Mainz, Germany\"",
+                 ",\"Dept F, oslo, Norway;; Lab G, Bonn, Germany\""}));
   for (const char* index : {"ucountry.idx", "words.idx", "country2.idx"}) {
     EXPECT_TRUE(fs::exists(index)) << index;
   }

@@ -63,16 +63,15 @@ std::string without_date(std::string dbf) {
   return dbf;
 }
 
-RunResult run_talvoren(const fs::path& dir, std::string_view input) {
-  fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+RunResult run_program(const fs::path& dir, const std::string& program,
+                      std::string_view input) {
   // Kept outside the folder under test, so that they are no output of the run.
   std::string base = (fs::temp_directory_path() / "talvoren-io-XXXXXX").string();
   if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  in = fs::path(base) / "in";
-  out = fs::path(base) / "out";
-  err = fs::path(base) / "err";
+  fs::path in = fs::path(base) / "in", out = fs::path(base) / "out",
+           err = fs::path(base) / "err";
   write_file(in, input);
-  std::string command = "cd '" + dir.string() + "' && '" TALVOREN_EXE "' <'" +
+  std::string command = "cd '" + dir.string() + "' && " + program + " <'" +
                         in.string() + "' >'" + out.string() + "' 2>'" +
                         err.string() + "'";
   int raw = std::system(command.c_str());
@@ -81,6 +80,10 @@ RunResult run_talvoren(const fs::path& dir, std::string_view input) {
   std::error_code ignored;
   fs::remove_all(base, ignored);
   return result;
+}
+
+RunResult run_talvoren(const fs::path& dir, std::string_view input) {
+  return run_program(dir, "'" TALVOREN_EXE "'", input);
 }
 
 std::string padded(std::string_view text, std::size_t width) {
@@ -92,6 +95,16 @@ std::string padded(std::string_view text, std::size_t width) {
 std::string with_count(std::string header, std::uint32_t count) {
   for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(count >> (8 * i));
   return header;
+}
+
+std::string line_dbf(const std::vector<std::string>& lines) {
+  std::string file = with_count(
+      hex("03 000000 00000000 4100 E150 0000000000000000000000000000000000000000"
+          "4C494E45000000000000 00 43 00000000 E0 50 0000000000000000000000000000"
+          "0D"),
+      static_cast<std::uint32_t>(lines.size()));
+  for (const std::string& line : lines) file += ' ' + padded(line, 20'704);
+  return file;
 }
 
 std::string cs_dbf(const std::vector<CsRecord>& records) {

@@ -34,6 +34,10 @@ std::string padded(std::string_view text, std::size_t width);
 // A DBF header with its record count set to `count`.
 std::string with_count(std::string header, std::uint32_t count);
 
+// The whole file of "line" with one record per stored value, date bytes
+// zeroed: one field 20,704 wide.
+std::string line_dbf(const std::vector<std::string>& lines);
+
 // One record of "cs", each field as stored before padding (`csnr`
 // right-aligned in its 4 bytes).
 struct CsRecord {
@@ -48,6 +52,10 @@ struct RunResult {
   std::string output;   // standard output
   std::string errors;   // standard error
 };
+// Runs the shell command line `program` in `dir` with standard input from
+// `input`.
+RunResult run_program(const std::filesystem::path& dir, const std::string& program,
+                      std::string_view input);
 // Runs the talvoren program in `dir` with standard input from `input`.
 RunResult run_talvoren(const std::filesystem::path& dir,
                        std::string_view input = {});

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "tests/test_util.h"
+#include "tests/tmux_terminal.h"
 
 namespace {
 
@@ -66,22 +66,14 @@ std::optional<fs::path> wine() {
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+// The shell command line that starts the Windows build.
+std::string windows_command() {
+  return "WINEDEBUG=-all " + quoted(*wine()) + " " + quoted(*windows_exe());
+}
+
 // Like run_talvoren, with the Windows build under Wine.
 RunResult run_windows_talvoren(const fs::path& dir, const std::string& input) {
-  std::string base = (fs::temp_directory_path() / "talvoren-wine-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  fs::path in = fs::path(base) / "in", out = fs::path(base) / "out",
-           err = fs::path(base) / "err";
-  write_file(in, input);
-  std::string command = "cd " + quoted(dir) + " && WINEDEBUG=-all " +
-                        quoted(*wine()) + " " + quoted(*windows_exe()) + " <" +
-                        quoted(in) + " >" + quoted(out) + " 2>" + quoted(err);
-  int raw = std::system(command.c_str());
-  RunResult result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out),
-                   read_file(err)};
-  std::error_code ignored;
-  fs::remove_all(base, ignored);
-  return result;
+  return testing_util::run_program(dir, windows_command(), input);
 }
 
 // Every file a run left in `dir`, by name; DBF files without their date.
@@ -240,99 +232,29 @@ TEST_F(WindowsBuild, FailsOnTheSameFileWithTheSystemsReason) {
 
 // ---- On the console (Wine's, in a tmux terminal) ---------------------------
 
-std::string output_of(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-    pclose(pipe);
-  }
-  return output;
-}
-
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-// The Windows build on Wine's console, in a detached 80 x 24 terminal of a
-// private tmux server; the pane stays when the program ends.
-class WineConsole {
- public:
-  WineConsole(const fs::path& dir, const fs::path& status) : status_(status) {
-    socket_ = "talvoren-wine-" + std::to_string(getpid());
-    std::string program = "cd '" + dir.string() + "' && WINEDEBUG=-all '" +
-                          wine()->string() + "' '" + windows_exe()->string() +
-                          "'; echo \\$? >'" + status.string() + "'; exec sleep 600";
-    run("new-session -d -x 80 -y 24 -s t \"" + program + "\"");
-  }
-  ~WineConsole() { run("kill-server"); }
-
-  std::string row(int number) {
-    std::string screen = output_of(command("capture-pane -p -t t"));
-    std::size_t start = 0;
-    for (int i = 0; i < number && start != std::string::npos; ++i) {
-      start = screen.find('\n', start);
-      if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    std::string line = screen.substr(start, screen.find('\n', start) - start);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-  }
-  std::string cursor() {
-    std::string at = output_of(command("display -p -t t '#{cursor_y} #{cursor_x}'"));
-    if (!at.empty() && at.back() == '\n') at.pop_back();
-    return at;
-  }
-  void send(const std::string& keys) { run("send-keys -t t " + keys); }
-  int status() {
-    if (!fs::exists(status_)) return -1;
-    std::string text = read_file(status_);
-    return text.empty() ? -1 : std::atoi(text.c_str());
-  }
-
- private:
-  std::string command(const std::string& arguments) {
-    return "tmux -f /dev/null -L " + socket_ + " " + arguments + " 2>/dev/null";
-  }
-  void run(const std::string& arguments) {
-    if (std::system(command(arguments).c_str()) != 0 && arguments != "kill-server")
-      ADD_FAILURE() << "tmux " << arguments;
-  }
-
-  std::string socket_;
-  fs::path status_;
-};
-
 TEST_F(WindowsBuild, ConsolePromptAtItsPlaceTakesOneKey) {
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  if (!testing_util::have_tmux()) GTEST_SKIP() << "no tmux";
   const std::string message = std::string(10, ' ') + " There is no file scopus.csv";
   const std::string prompt = std::string(10, ' ') + " Retry? (Y/N)";
-  WineConsole console(dir_ / "windows", dir_ / "status");
-  ASSERT_TRUE(eventually([&] { return console.row(11) == prompt; }))
-      << console.row(10) << "\n" << console.row(11);
-  EXPECT_EQ(console.row(10), message);
+  testing_util::TmuxTerminal console(dir_ / "windows", windows_command());
+  ASSERT_TRUE(testing_util::eventually([&] { return console.rows()[11] == prompt; }))
+      << console.rows()[10] << "\n" << console.rows()[11];
+  EXPECT_EQ(console.rows()[10], message);
   EXPECT_EQ(console.cursor(), "11 25");
 
   // A character answers without Enter; Left and Esc keep the last answer.
   console.send("y");
-  ASSERT_TRUE(eventually([&] { return console.row(11) == prompt + "  y"; }))
-      << console.row(11);
+  ASSERT_TRUE(testing_util::eventually([&] { return console.rows()[11] == prompt + "  y"; }))
+      << console.rows()[11];
   console.send("Left");
   console.send("Escape");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(console.row(11), prompt + "  y");
+  EXPECT_EQ(console.rows()[11], prompt + "  y");
   EXPECT_EQ(console.cursor(), "11 25");
   EXPECT_EQ(console.status(), -1);
 
   console.send("n");
-  ASSERT_TRUE(eventually([&] { return console.status() >= 0; }));
+  ASSERT_TRUE(testing_util::eventually([&] { return console.status() >= 0; }));
   EXPECT_EQ(console.status(), 0);
   EXPECT_TRUE(files_in(dir_ / "windows").empty());
 }

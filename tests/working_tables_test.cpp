@@ -46,18 +46,8 @@ TEST_F(WorkingTables, CreatesTempLineAndCsReplacingOldFiles) {
                 row("nr", "c", "  8") + row("csnr", "n", "  4") + row("cs", "c", "254") +
                 row("country", "c", " 80") + row("country2", "c", " 80"));
   // One field of 20,704 characters: 0xE0 low byte, 0x50 high byte.
-  EXPECT_EQ(without_date(read_file("line.dbf")),
-            hex("03 000000 00000000 4100 E150 0000000000000000000000000000000000000000"
-                "4C494E45000000000000 00 43 00000000 E0 50 0000000000000000000000000000"
-                "0D"));
-  EXPECT_EQ(without_date(read_file("cs.dbf")),
-            hex("03 000000 00000000 C100 AB01 0000000000000000000000000000000000000000"
-                "4E52000000000000000000 43 00000000 08 00 0000000000000000000000000000"
-                "4353 4E 52 00000000000000 4E 00000000 04 00 0000000000000000000000000000"
-                "4353000000000000000000 43 00000000 FE 00 0000000000000000000000000000"
-                "434F554E545259 00000000 43 00000000 50 00 0000000000000000000000000000"
-                "434F554E54525932 000000 43 00000000 50 00 0000000000000000000000000000"
-                "0D"));
+  EXPECT_EQ(without_date(read_file("line.dbf")), testing_util::line_dbf({}));
+  EXPECT_EQ(without_date(read_file("cs.dbf")), testing_util::cs_dbf({}));
 }
 
 }  // namespace
