@@ -96,6 +96,17 @@ void check_field(const Field& field, const std::string& file) {
   }
 }
 
+Field field_of_size(std::string name, char type, StoredSize size) {
+  if (type == 'C') return {std::move(name), type, size.length + 256 * size.decimals, 0, 0};
+  return {std::move(name), type, size.length, size.decimals, 0};
+}
+
+StoredSize stored_size(const Field& field) {
+  if (field.type == 'C')
+    return {field.width & 0xFF, (field.width >> 8) & 0xFF};
+  return {field.width, field.decimals};
+}
+
 std::string encode_descriptor(const Field& field) {
   std::string bytes(kDescriptorSize, '\0');
   for (std::size_t i = 0; i < field.name.size() && i < kMaxNameLength; ++i) {
@@ -105,35 +116,22 @@ std::string encode_descriptor(const Field& field) {
   char type = field.type;
   if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
   bytes[kTypeOffset] = type;
-  if (type == 'C') {
-    bytes[kWidthOffset] = static_cast<char>(field.width & 0xFF);
-    bytes[kDecimalsOffset] = static_cast<char>((field.width >> 8) & 0xFF);
-  } else {
-    bytes[kWidthOffset] = static_cast<char>(field.width);
-    bytes[kDecimalsOffset] = static_cast<char>(field.decimals);
-  }
+  StoredSize size = stored_size(field);
+  bytes[kWidthOffset] = static_cast<char>(size.length);
+  bytes[kDecimalsOffset] = static_cast<char>(size.decimals);
   return bytes;
 }
 
 Field decode_descriptor(std::string_view bytes, int offset,
                         const std::string& file) {
-  Field field;
   std::size_t length = 0;
   while (length < kNameSize && bytes[kNameOffset + length] != '\0') ++length;
-  field.name.assign(bytes.substr(kNameOffset, length));
-  field.type = bytes[kTypeOffset];
-  int low = byte_at(bytes, kWidthOffset);
-  int high = byte_at(bytes, kDecimalsOffset);
-  if (field.type == 'C') {
-    field.width = low + 256 * high;
-    field.decimals = 0;
-  } else if (field.type == 'N') {
-    field.width = low;
-    field.decimals = high;
-  } else {
+  Field field = field_of_size(std::string(bytes.substr(kNameOffset, length)),
+                              bytes[kTypeOffset],
+                              {byte_at(bytes, kWidthOffset), byte_at(bytes, kDecimalsOffset)});
+  if (field.type != 'C' && field.type != 'N')
     throw invalid(file, "field \"" + field.name + "\" has the unknown type \"" +
                             std::string(1, field.type) + "\"");
-  }
   if (field.width <= 0)
     throw invalid(file, "field \"" + field.name + "\" has no width");
   field.offset = offset;
@@ -165,11 +163,12 @@ Layout decode_layout(std::string_view bytes, std::uint64_t file_size,
   const Header& header = layout.header;
 
   // The descriptors run up to the first 0x0D standing where a descriptor
-  // would begin.
+  // would begin, which must lie within the longest header there is: past it
+  // the field widths could add up beyond what an int holds.
   std::size_t at = kHeaderSize;
   int offset = 0;
   while (true) {
-    if (at >= bytes.size())
+    if (at >= bytes.size() || at >= kMaxHeaderLength)
       throw invalid(file, "no end to the field descriptors");
     if (bytes[at] == kHeaderEnd) break;
     if (at + kDescriptorSize > bytes.size())
@@ -191,6 +190,9 @@ Layout decode_layout(std::string_view bytes, std::uint64_t file_size,
     throw invalid(file, "record length " + std::to_string(header.record_length) +
                             ", expected " + std::to_string(expected_record) +
                             " from the field widths");
+  if (header.record_count > kMaxRecordCount)
+    throw invalid(file, std::to_string(header.record_count) +
+                            " records, more than a table holds");
   std::uint64_t needed = header.header_length +
                          std::uint64_t{header.record_count} * header.record_length;
   if (file_size < needed)

@@ -37,7 +37,21 @@
 #include <vector>
 
 #include "platform/os_file.h"
-#include "platform/runtime.h"
+
+namespace platform {
+
+// One field of a table, as its descriptor gives it. For a character field
+// `width` is the whole width (low byte + 256 x high byte on disk) and
+// `decimals` is 0.
+struct Field {
+  std::string name;  // upper-cased, at most 10 bytes
+  char type;         // 'C' or 'N'
+  int width;
+  int decimals;
+  int offset;        // of the field within the record, after the flag byte
+};
+
+}  // namespace platform
 
 namespace platform::dbf {
 
@@ -65,6 +79,9 @@ inline constexpr int kMaxCharacterWidth = 65535;
 inline constexpr int kMaxNumericWidth = 255;
 inline constexpr std::size_t kMaxHeaderLength = 65535;
 inline constexpr std::size_t kMaxRecordLength = 65535;
+// One short of the 32-bit count, so that the number one past the last record
+// still fits where records are numbered.
+inline constexpr std::uint32_t kMaxRecordCount = 0xFFFFFFFE;
 
 // Little-endian integers in byte buffers.
 void encode_u16(char* out, std::uint16_t value);
@@ -85,9 +102,25 @@ std::string encode_header(const Header& header);
 // lengths are checked against the descriptors by decode_layout.
 Header decode_header(std::string_view bytes, const std::string& file);
 
+// The size of a field as a descriptor stores it: a length and a decimals
+// number. A character field has no decimals; the decimals number holds the
+// high byte of its width instead, so its width is length + 256 x decimals.
+// Table definitions give field sizes the same way.
+struct StoredSize {
+  int length;
+  int decimals;
+};
+// The field of this name and type (kept as given) with its width and
+// decimals taken from `size`; offset 0. Types other than C are sized as N.
+Field field_of_size(std::string name, char type, StoredSize size);
+// The inverse, as a descriptor stores `field`.
+// REQUIRES: the field passed check_field.
+StoredSize stored_size(const Field& field);
+
 // 32 bytes. REQUIRES: the field passed check_field.
 std::string encode_descriptor(const Field& field);
 // The field at `offset` within the field bytes of a record.
+// REQUIRES: bytes.size() >= kDescriptorSize.
 Field decode_descriptor(std::string_view bytes, int offset,
                         const std::string& file);
 
@@ -113,8 +146,9 @@ struct Layout {
 // header_length bytes, or all of the file when it is shorter) and checks it
 // against a file of `file_size` bytes. Throws
 // Error("cannot open", file, "not a valid table (...)") when the header
-// length is not 32 x fields + 33, the record length not 1 + the widths, or
-// the file too short for its records.
+// length is not 32 x fields + 33, the record length not 1 + the widths, the
+// record count above kMaxRecordCount, or the file too short for its records. Any bytes at all give a layout that
+// passed these checks or that error; nothing past the longest header is read.
 Layout decode_layout(std::string_view bytes, std::uint64_t file_size,
                      const std::string& file);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "platform/error.h"
 
@@ -120,7 +119,7 @@ void DbfTable::load(std::uint32_t number) {
 }
 
 std::uint32_t DbfTable::append(char flag, const char* field_bytes) {
-  if (record_count_ == std::numeric_limits<std::uint32_t>::max())
+  if (record_count_ == dbf::kMaxRecordCount)
     throw Error("cannot write", file_name(), "too many records");
   std::uint32_t number = record_count_ + 1;
   if (window_first_ + window_count_ != number || window_count_ == capacity_) {

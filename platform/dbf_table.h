@@ -8,7 +8,6 @@
 
 #include "platform/dbf_format.h"
 #include "platform/os_file.h"
-#include "platform/runtime.h"
 
 namespace platform {
 
@@ -28,7 +27,8 @@ class DbfTable {
   static DbfTable open(const std::string& file);
 
   DbfTable(DbfTable&&) noexcept = default;
-  DbfTable& operator=(DbfTable&&) noexcept = default;
+  // Not assignable: the table assigned over would lose its buffered records.
+  DbfTable& operator=(DbfTable&&) = delete;
   // Writes back what the window holds, ignoring failures; call close() where
   // a failure must be seen.
   ~DbfTable();

@@ -145,25 +145,33 @@ void write_index_file(const std::string& file, const std::string& key_text,
   out.close();
 }
 
-Entries read_index_file(const std::string& file) {
-  OsFile in(file, OsFile::Mode::kRead);
-  std::string bytes(static_cast<std::size_t>(in.size()), '\0');
-  bytes.resize(in.read_at(0, bytes.data(), bytes.size()));
+Entries decode_entries(std::string_view bytes, const std::string& file) {
   Entries entries;
   entries.header = decode_header(bytes, file);
+  const std::uint32_t key_length = entries.header.key_length;
+  const std::uint32_t count = entries.header.entry_count;
   std::size_t at = kHeaderSize + entries.header.key_text.size();
-  std::size_t entry_size = entries.header.key_length + kRecordNumberSize;
-  if (bytes.size() - at != std::uint64_t{entries.header.entry_count} * entry_size)
-    throw invalid(file, "size does not match " +
-                            std::to_string(entries.header.entry_count) + " entries");
-  for (std::uint32_t i = 0; i < entries.header.entry_count; ++i) {
+  // Counted by division: entry count times entry size can pass 64 bits.
+  const std::uint64_t entry_size = std::uint64_t{key_length} + kRecordNumberSize;
+  const std::uint64_t rest = bytes.size() - at;
+  if (rest % entry_size != 0 || rest / entry_size != count)
+    throw invalid(file, "size does not match " + std::to_string(count) + " entries");
+  entries.keys.reserve(count);
+  entries.records.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
     std::string key;
-    entries.records.push_back(decode_entry(
-        std::string_view(bytes).substr(at, entry_size), entries.header.key_length, &key));
+    entries.records.push_back(decode_entry(bytes.substr(at, entry_size), key_length, &key));
     entries.keys.push_back(std::move(key));
     at += entry_size;
   }
   return entries;
+}
+
+Entries read_index_file(const std::string& file) {
+  OsFile in(file, OsFile::Mode::kRead);
+  std::string bytes(static_cast<std::size_t>(in.size()), '\0');
+  bytes.resize(in.read_at(0, bytes.data(), bytes.size()));
+  return decode_entries(bytes, file);
 }
 
 }  // namespace platform::idx

@@ -98,6 +98,10 @@ struct Entries {
   std::vector<std::string> keys;
   std::vector<std::uint32_t> records;
 };
+// The entries of the index file whose bytes these are. Throws
+// Error("cannot open", file, "not a valid index (...)") unless the bytes
+// after the key text are exactly the entries the header counts.
+Entries decode_entries(std::string_view bytes, const std::string& file);
 Entries read_index_file(const std::string& file);
 
 }  // namespace platform::idx

@@ -272,20 +272,13 @@ void Runtime::create_table_from(std::string_view name, std::string_view definiti
       if (hide_deleted_ && row[0] == dbf::kDeletedFlag) continue;
       std::string_view field_name = column(row, name_column);
       while (!field_name.empty() && field_name.back() == ' ') field_name.remove_suffix(1);
-      Field field;
-      for (char c : field_name) field.name += ascii_upper(c);
-      field.type = ascii_upper(column(row, type_column)[0]);
+      std::string upper_name;
+      for (char c : field_name) upper_name += ascii_upper(c);
       int length = static_cast<int>(parse_number(column(row, len_column)));
       int decimals = static_cast<int>(parse_number(column(row, dec_column)));
-      if (field.type == 'C') {
-        field.width = length + 256 * decimals;
-        field.decimals = 0;
-      } else {
-        field.width = length;
-        field.decimals = decimals;
-      }
-      field.offset = 0;
-      fields.push_back(std::move(field));
+      fields.push_back(dbf::field_of_size(std::move(upper_name),
+                                          ascii_upper(column(row, type_column)[0]),
+                                          {length, decimals}));
     }
     rows.close();
   }
@@ -425,18 +418,6 @@ std::string_view Runtime::record_bytes() const {
   WorkArea& here = *areas_[current_];  // reading may move the record window
   require_table(here, current_area(), "cannot read");
   return std::string_view(here.current() + 1, here.table->record_length() - 1);
-}
-
-void Runtime::append_record(std::string_view field_bytes) {
-  WorkArea& here = require_table(area(), current_area(), "cannot append to");
-  if (field_bytes.size() != here.table->record_length() - 1)
-    throw Error("cannot append to", here.table->file_name(),
-                "a record of " + std::to_string(field_bytes.size()) +
-                    " bytes, expected " + std::to_string(here.table->record_length() - 1));
-  if (here.index)
-    throw Error("cannot append to", here.table->file_name(),
-                "an index is open, and indexes are not updated");
-  here.record = here.table->append(dbf::kLiveFlag, field_bytes.data());
 }
 
 // ---- Fixed-width text ----------------------------------------------------

@@ -8,21 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dbf_format.h"
 #include "platform/os_file.h"
 #include "platform/screen.h"
 
 namespace platform {
-
-// One field of a table, as its descriptor gives it. For a character field
-// `width` is the whole width (low byte + 256 x high byte on disk) and
-// `decimals` is 0.
-struct Field {
-  std::string name;  // upper-cased, at most 10 bytes
-  char type;         // 'C' or 'N'
-  int width;
-  int decimals;
-  int offset;        // of the field within the record, after the flag byte
-};
 
 class WorkArea;  // defined in runtime.cpp
 
@@ -95,10 +85,8 @@ class Runtime {
   void set_unique_indexes(bool on);
   bool unique_indexes() const;
 
-  // The field bytes of the current record (all fields, no flag byte), and an
-  // append of a whole record from such bytes: for fast copies and imports.
+  // The field bytes of the current record (all fields, no flag byte).
   std::string_view record_bytes() const;
-  void append_record(std::string_view field_bytes);
 
   // ---- Fixed-width text ------------------------------------------------
   void export_fixed_text(std::string_view file,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf_format.h"
 #include "platform/error.h"
 #include "platform/os_file.h"
 #include "platform/runtime.h"
@@ -241,6 +242,7 @@ TEST_F(DbfTable, RejectsFilesThatAreNoTable) {
       {with(8, hex("8100")), "header length 129, expected 97 for 2 fields"},
       {with(10, hex("0700")), "record length 7, expected 6 from the field widths"},
       {with(4, hex("05")), "109 bytes, too short for 5 records"},
+      {with(4, hex("FFFFFFFF")), "4294967295 records, more than a table holds"},
       {good.substr(0, 96), "no end to the field descriptors"},
       {with(96, "X"), "no end to the field descriptors"},
       {with(32 + 11, "D"), "field \"A\" has the unknown type \"D\""},
@@ -271,6 +273,23 @@ TEST_F(DbfTable, RejectsFilesThatAreNoTable) {
     } catch (const platform::Error& error) {
       EXPECT_STREQ(error.what(), message);
     }
+  }
+}
+
+// A table's header is at most 65,535 bytes long; descriptors beyond are not
+// read, whatever the caller hands the decoder, so their widths never add up
+// beyond what an int holds.
+TEST(DbfFormat, DescriptorsEndWithinTheLongestHeader) {
+  std::string bytes = hex("03 000000 00000000 0000 0000") + zeros(20);
+  const std::string widest = "A" + zeros(10) + "C" + zeros(4) + hex("FF FF") + zeros(14);
+  for (int i = 0; i < 40'000; ++i) bytes += widest;
+  bytes += hex("0D");
+  try {
+    platform::dbf::decode_layout(bytes, bytes.size(), "big.dbf");
+    ADD_FAILURE() << "no error for 40,000 descriptors";
+  } catch (const platform::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "cannot open big.dbf: not a valid table (no end to the field descriptors)");
   }
 }
 

@@ -20,6 +20,7 @@ using testing_util::hex;
 using testing_util::make_table;
 using testing_util::read_file;
 using testing_util::walk;
+using testing_util::write_file;
 
 class Index : public testing_util::InTempDir {};
 
@@ -208,6 +209,40 @@ TEST_F(Index, EmptyTablesAndKeysOfDifferentLengths) {
   } catch (const platform::Error& error) {
     EXPECT_STREQ(error.what(), "cannot create trimmed.idx: keys of different lengths (2 and 1)");
   }
+}
+
+TEST_F(Index, RejectsFilesThatAreNoIndex) {
+  // Key "k", two entries of a 1-byte key.
+  const std::string header = hex("54564958 01000000 02000000 00 00 0100") + "k";
+  const std::string entries = hex("61 02000000 62 01000000");
+  struct Case {
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"TVIX", "too short for a header"},
+      {"XVIT" + header.substr(4) + entries, "no TVIX mark"},
+      {header.substr(0, 16), "too short for its key text"},
+      {header + entries.substr(0, 9), "size does not match 2 entries"},
+      {header + entries + "c", "size does not match 2 entries"},
+      // Entry count times entry size passes 64 bits.
+      {hex("54564958 FFFFFFFF FFFFFFFF 00 00 0000") + entries,
+       "size does not match 4294967295 entries"},
+  };
+  for (const Case& c : cases) {
+    write_file("bad.idx", c.bytes);
+    try {
+      platform::idx::read_index_file("bad.idx");
+      ADD_FAILURE() << "no error for " << c.reason;
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(error.what(), "cannot open bad.idx: not a valid index (" +
+                                  std::string(c.reason) + ")");
+    }
+  }
+  write_file("good.idx", header + entries);
+  platform::idx::Entries good = platform::idx::read_index_file("good.idx");
+  EXPECT_EQ(good.keys, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(good.records, (Records{2, 1}));
 }
 
 }  // namespace
