@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "convert/phases.h"
+#include "platform/os_file.h"
 
 namespace convert {
 
@@ -22,6 +23,9 @@ int talvoren(platform::Runtime& run) {
       std::fputs("talvoren: there is no file scopus.csv\n", stderr);
       return 1;
   }
+  // The export is only ever read: no file that the run writes may be it,
+  // under any name.
+  const platform::KeepUnchanged keep_export("scopus.csv");
   export_copy(run);
   working_tables(run);
   line_loading(run);

@@ -37,7 +37,9 @@ int read_bytes(ByteStream& stream, std::string& buffer, int n);
 void write_bytes(ByteStream& stream, std::string_view text);
 void write_bytes(ByteStream& stream, std::string_view text, int n);
 void close_file(ByteStream& stream);
-void erase_file(std::string_view name);  // silent when the file is missing
+// Silent, and never fails: a file that is missing or cannot be erased stays
+// as it is; creating it afterwards reports what stands in the way.
+void erase_file(std::string_view name);
 bool file_exists(std::string_view name);  // a file or a directory
 
 }  // namespace platform

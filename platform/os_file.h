@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -50,9 +51,41 @@ class OsFile {
 #endif
 };
 
-bool os_file_exists(const std::string& name);       // file or directory
-void os_erase_file(const std::string& name);        // silent when missing
-void os_rename_file(const std::string& from, const std::string& to);
+bool os_file_exists(const std::string& name);  // file or directory
+// Never fails: a file that is missing or cannot be erased stays as it is,
+// and whatever creates it next reports what stands in the way.
+void os_erase_file(const std::string& name);
+
+// Which file a name leads to, through links: a file reached by two names has
+// one identity (device and inode; volume serial number and file index).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// None when the name leads to nothing that can be asked.
+std::optional<FileIdentity> os_file_identity(const std::string& name);
+
+// While it lives, the file that `name` leads to is never written: an OsFile
+// opened for writing that turns out to be that file, under whatever name,
+// throws Error("cannot create" or "cannot open", its own name,
+// "it is the same file as " + name) before a byte of it changes.
+class KeepUnchanged {
+ public:
+  explicit KeepUnchanged(const std::string& name);
+  ~KeepUnchanged();
+  KeepUnchanged(const KeepUnchanged&) = delete;
+  KeepUnchanged& operator=(const KeepUnchanged&) = delete;
+
+  // Throws the error above when `opened` is a file kept unchanged.
+  // `operation` and `name` describe the opening.
+  static void check(const FileIdentity& opened, const char* operation,
+                    const std::string& name);
+
+ private:
+  bool kept_ = false;
+};
+
 // Today's date in local time, for the DBF header.
 struct Date { int year, month, day; };
 Date os_today();

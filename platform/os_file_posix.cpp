@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <ctime>
 
 #include "platform/error.h"
@@ -19,14 +18,25 @@ const char* verb_for(OsFile::Mode mode) {
              : "cannot create";
 }
 
+// No O_TRUNC: a file is cut only once it is known not to be one kept
+// unchanged.
 int flags_for(OsFile::Mode mode) {
   switch (mode) {
     case OsFile::Mode::kRead: return O_RDONLY;
     case OsFile::Mode::kReadWrite: return O_RDWR;
-    case OsFile::Mode::kCreate: return O_RDWR | O_CREAT | O_TRUNC;
-    case OsFile::Mode::kAppendCreate: return O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
+    case OsFile::Mode::kCreate: return O_RDWR | O_CREAT;
+    case OsFile::Mode::kAppendCreate: return O_WRONLY | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
+}
+
+bool truncates(OsFile::Mode mode) {
+  return mode == OsFile::Mode::kCreate || mode == OsFile::Mode::kAppendCreate;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // Repeats the system call `step` (given the count done so far) until n bytes
@@ -56,11 +66,19 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     fd = ::open(name.c_str(), flags_for(mode) | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw system_error(verb_for(mode), name, errno);
-  // A directory opens for reading on POSIX but is no file of ours.
-  struct stat status;
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  try {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) throw system_error(verb_for(mode), name, errno);
+    // A directory opens for reading on POSIX but is no file of ours.
+    if (S_ISDIR(status.st_mode)) throw system_error(verb_for(mode), name, EISDIR);
+    if (mode != Mode::kRead) KeepUnchanged::check(identity_of(status), verb_for(mode), name);
+    // As O_TRUNC would: devices and pipes keep what they are.
+    if (truncates(mode) && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        ::ftruncate(fd, 0) != 0)
+      throw system_error(verb_for(mode), name, errno);
+  } catch (...) {
     ::close(fd);
-    throw system_error(verb_for(mode), name, EISDIR);
+    throw;
   }
   fd_ = fd;
 }
@@ -140,14 +158,12 @@ bool os_file_exists(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0;
 }
 
-void os_erase_file(const std::string& name) {
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-    throw system_error("cannot erase", name, errno);
-}
+void os_erase_file(const std::string& name) { ::unlink(name.c_str()); }
 
-void os_rename_file(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0)
-    throw system_error("cannot rename", from, errno);
+std::optional<FileIdentity> os_file_identity(const std::string& name) {
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0) return std::nullopt;
+  return identity_of(status);
 }
 
 Date os_today() {

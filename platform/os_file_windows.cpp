@@ -120,11 +120,27 @@ void write_handle(HANDLE handle, const std::string& name,
   }
 }
 
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Cuts a file opened for writing to nothing, as CREATE_ALWAYS would have:
+// devices keep what they are.
+void truncate_handle(HANDLE handle, const std::string& name) {
+  if (GetFileType(handle) != FILE_TYPE_DISK) return;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
+    throw windows_error("cannot create", name, GetLastError());
+}
+
 }  // namespace
 
 OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
-  DWORD disposition = CREATE_ALWAYS;
+  // Not CREATE_ALWAYS: a file is cut only once it is known not to be one
+  // kept unchanged.
+  DWORD disposition = OPEN_ALWAYS;
   switch (mode) {
     case Mode::kRead:
       access = GENERIC_READ;
@@ -140,7 +156,7 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
       break;
   }
   // Shared like a POSIX descriptor: the run may open a file twice, or erase
-  // or rename one that is still open.
+  // one that is still open.
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   // Without backup semantics a directory cannot be opened at all, which is
   // the error a directory must give here.
@@ -148,6 +164,17 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     throw windows_error(verb_for(mode), name, GetLastError());
+  try {
+    // A device answers no such question, and is no file that is kept.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (mode != Mode::kRead && GetFileInformationByHandle(handle, &info))
+      KeepUnchanged::check(identity_of(info), verb_for(mode), name);
+    if (mode == Mode::kCreate || mode == Mode::kAppendCreate)
+      truncate_handle(handle, name);
+  } catch (...) {
+    CloseHandle(handle);
+    throw;
+  }
   handle_ = handle;
   position_ = mode == Mode::kAppendCreate ? kAtEnd : 0;
 }
@@ -228,18 +255,20 @@ bool os_file_exists(const std::string& name) {
   return GetFileAttributesW(wide_name(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void os_erase_file(const std::string& name) {
-  if (DeleteFileW(wide_name(name).c_str())) return;
-  DWORD code = GetLastError();
-  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return;
-  throw windows_error("cannot erase", name, code);
-}
+void os_erase_file(const std::string& name) { DeleteFileW(wide_name(name).c_str()); }
 
-void os_rename_file(const std::string& from, const std::string& to) {
-  // Like rename() on POSIX, an existing target is replaced.
-  if (!MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING))
-    throw windows_error("cannot rename", from, GetLastError());
+std::optional<FileIdentity> os_file_identity(const std::string& name) {
+  // No access asked: only the file's information is read. Backup semantics
+  // let a directory answer too.
+  HANDLE handle = CreateFileW(wide_name(name).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return identity_of(info);
 }
 
 Date os_today() {

@@ -69,6 +69,8 @@ TEST_F(ByteStreamTest, EraseAndExistence) {
   erase_file("a.txt");
   EXPECT_FALSE(file_exists("a.txt"));
   erase_file("a.txt");  // missing: silent
+  erase_file("folder");  // cannot be erased: silent, and left as it is
+  EXPECT_TRUE(file_exists("folder"));
 }
 
 TEST_F(ByteStreamTest, FailuresNameTheOperationTheFileAndTheReason) {
@@ -80,8 +82,6 @@ TEST_F(ByteStreamTest, FailuresNameTheOperationTheFileAndTheReason) {
             "cannot open folder: Is a directory");
   EXPECT_EQ(error_of([] { create_file("folder"); }),
             "cannot create folder: Is a directory");
-  EXPECT_EQ(error_of([] { erase_file("folder"); }),
-            "cannot erase folder: Is a directory");
   EXPECT_EQ(error_of([] {
               ByteStream in = open_for_reading("in.csv");
               std::string buffer(2, ' ');
@@ -107,6 +107,32 @@ TEST_F(ByteStreamTest, AFullDeviceFailsTheWrite) {
   ByteStream out = create_file("/dev/full");
   EXPECT_EQ(error_of([&] { write_bytes(out, "x"); }),
             "cannot write /dev/full: No space left on device");
+}
+
+// While a file is kept unchanged, no opening for writing reaches it, by its
+// own name or through a link; reading it is as before.
+TEST_F(ByteStreamTest, AFileKeptUnchangedIsWrittenUnderNoName) {
+  write_file("in.csv", "abc");
+  std::filesystem::create_hard_link("in.csv", "hard.txt");
+  std::filesystem::create_symlink("in.csv", "soft.txt");
+  {
+    KeepUnchanged keep("in.csv");
+    for (const char* name : {"in.csv", "hard.txt", "soft.txt"}) {
+      EXPECT_EQ(error_of([&] { create_file(name); }),
+                std::string("cannot create ") + name + ": it is the same file as in.csv");
+    }
+    EXPECT_EQ(error_of([] { OsFile("hard.txt", OsFile::Mode::kReadWrite); }),
+              "cannot open hard.txt: it is the same file as in.csv");
+    EXPECT_EQ(error_of([] { OsFile("soft.txt", OsFile::Mode::kAppendCreate); }),
+              "cannot create soft.txt: it is the same file as in.csv");
+    ByteStream in = open_for_reading("soft.txt");
+    std::string buffer(3, ' ');
+    EXPECT_EQ(read_bytes(in, buffer, 3), 3);
+    EXPECT_EQ(read_file("in.csv"), "abc");
+  }
+  ByteStream out = create_file("hard.txt");  // kept no longer
+  close_file(out);
+  EXPECT_EQ(read_file("in.csv"), "");
 }
 
 }  // namespace

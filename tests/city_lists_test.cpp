@@ -126,7 +126,8 @@ TEST_F(CityListsTest, CitiesTxtThatCannotBeWrittenEndsThePhase) {
     run_phase(run, {"Oslo, Norway"});
     FAIL() << "no error";
   } catch (const platform::Error& error) {
-    EXPECT_STREQ(error.what(), "cannot erase cities.txt: Is a directory");
+    // Erasing it fails without a word; creating it cannot.
+    EXPECT_STREQ(error.what(), "cannot create cities.txt: Is a directory");
   }
 }
 

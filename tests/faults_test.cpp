@@ -290,4 +290,70 @@ TEST_F(Faults, TableThatIsNoTableWhenOpenedAgain) {
   }
 }
 
+// Every file that the run writes is checked before a byte of it changes: one
+// that is "scopus.csv" under another name stops the run there. A name that
+// the run erases before it writes it is only a link, which goes.
+TEST_F(Faults, NoFileOfTheRunIsTheExport) {
+  struct Case {
+    const char* name;
+    bool hard_link;       // else a symbolic link
+    const char* message;  // nullptr: the run ends normally
+  };
+  const Case cases[] = {
+      {"scopus.txt", true, "cannot create scopus.txt: it is the same file as scopus.csv"},
+      {"scopus.txt", false, "cannot create scopus.txt: it is the same file as scopus.csv"},
+      {"temp.dbf", true, "cannot create temp.dbf: it is the same file as scopus.csv"},
+      {"line.dbf", false, "cannot create line.dbf: it is the same file as scopus.csv"},
+      {"data.txt", true, "cannot create data.txt: it is the same file as scopus.csv"},
+      {"data.txt", false, "cannot create data.txt: it is the same file as scopus.csv"},
+      {"words.txt", true, nullptr},
+      {"cities.txt", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.hard_link ? " as a hard link" : " as a symbolic link"));
+    fresh_folder();
+    put_export();
+    fs::path link = dir_ / c.name;
+    if (c.hard_link) {
+      fs::create_hard_link(dir_ / "scopus.csv", link);
+    } else {
+      fs::create_symlink("scopus.csv", link);
+    }
+
+    Outcome outcome = run();
+    expect_export_unchanged();
+    if (c.message != nullptr) {
+      expect_failure(outcome, c.message);
+      EXPECT_TRUE(fs::equivalent(link, dir_ / "scopus.csv"));
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(read_file(link),
+                read_file(fs::path(TALVOREN_TEST_DATA) / "run" / c.name));
+      EXPECT_FALSE(fs::is_symlink(link));
+      EXPECT_EQ(fs::hard_link_count(dir_ / "scopus.csv"), 1u);
+    }
+  }
+}
+
+// "data2.txt" and "inst.txt" are erased in passing; one that cannot be
+// erased stays as it is, and the run goes on without a word.
+TEST_F(Faults, FilesThatCannotBeErasedAreLeftAlone) {
+  put_export();
+  for (const char* name : {"data2.txt", "inst.txt"}) {
+    fs::create_directory(dir_ / name);
+    testing_util::write_file(dir_ / name / "kept", "kept");
+  }
+
+  Outcome outcome = run();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  for (const char* name : {"data2.txt", "inst.txt"})
+    EXPECT_EQ(read_file(dir_ / name / "kept"), "kept") << name;
+  for (const char* name : {"cities.txt", "data.txt"}) {
+    EXPECT_EQ(read_file(dir_ / name),
+              read_file(fs::path(TALVOREN_TEST_DATA) / "run" / name))
+        << name;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,46 @@
+// What the file layer does alike on every system.
+
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/os_file.h"
+
+namespace platform {
+
+namespace {
+
+struct KeptFile {
+  FileIdentity identity;
+  std::string name;
+};
+
+// The files kept unchanged, newest last; one run keeps one.
+std::vector<KeptFile>& kept_files() {
+  static std::vector<KeptFile> files;
+  return files;
+}
+
+}  // namespace
+
+KeepUnchanged::KeepUnchanged(const std::string& name) {
+  // A name that leads to nothing yet cannot be opened as anything else.
+  if (std::optional<FileIdentity> identity = os_file_identity(name)) {
+    kept_files().push_back({*identity, name});
+    kept_ = true;
+  }
+}
+
+KeepUnchanged::~KeepUnchanged() {
+  if (kept_) kept_files().pop_back();
+}
+
+void KeepUnchanged::check(const FileIdentity& opened, const char* operation,
+                          const std::string& name) {
+  for (const KeptFile& kept : kept_files()) {
+    if (kept.identity == opened)
+      throw Error(operation, name, "it is the same file as " + kept.name);
+  }
+}
+
+}  // namespace platform
