@@ -32,12 +32,13 @@ const char* spelling(unsigned char second) {
   }
 }
 
-}  // namespace
-
-void ExportConverter::put_carriage_returns(int count, std::string& out) {
-  out.append(static_cast<std::size_t>(count),
-             static_cast<char>(kCarriageReturn));
+// A byte that a replacement may take or that ends a run of CRs.
+bool is_special(char byte) {
+  return byte == static_cast<char>(kCarriageReturn) ||
+         byte == static_cast<char>(kLineFeed) || byte == static_cast<char>(kLeadByte);
 }
+
+}  // namespace
 
 void ExportConverter::put(unsigned char byte, std::string& out) {
   if (lead_byte_) {
@@ -49,34 +50,48 @@ void ExportConverter::put(unsigned char byte, std::string& out) {
     out += static_cast<char>(kLeadByte);
   }
   if (byte == kCarriageReturn) {
-    ++carriage_returns_;
+    if (carriage_return_) out += static_cast<char>(kCarriageReturn);
+    carriage_return_ = !carriage_return_;
     return;
   }
-  // The LF brings a CR of its own, so a run of n CRs before it reduces as a
-  // run of n + 1; any other byte ends a run of n.
-  if (byte == kLineFeed) {
-    put_carriage_returns((carriage_returns_ + 2) / 2, out);
-    out += static_cast<char>(kLineFeed);
+  // The LF brings a CR of its own, which pairs with a CR held back: either
+  // way one CR goes before it. Any other byte ends the run as it stands.
+  if (byte == kLineFeed || carriage_return_) out += static_cast<char>(kCarriageReturn);
+  carriage_return_ = false;
+  if (byte == kLeadByte) {
+    lead_byte_ = true;
   } else {
-    put_carriage_returns((carriage_returns_ + 1) / 2, out);
-    if (byte == kLeadByte) {
-      lead_byte_ = true;
-    } else {
-      out += static_cast<char>(byte);
-    }
+    out += static_cast<char>(byte);
   }
-  carriage_returns_ = 0;
 }
 
 void ExportConverter::convert(std::string_view chunk, std::string& out) {
-  for (char byte : chunk) put(static_cast<unsigned char>(byte), out);
+  const char* at = chunk.data();
+  const char* const end = at + chunk.size();
+  while (at < end) {
+    if (!lead_byte_ && *at == static_cast<char>(kCarriageReturn)) {
+      // A run of CRs is written a pair at a time, the odd one held back.
+      const char* run = at;
+      while (at < end && *at == static_cast<char>(kCarriageReturn)) ++at;
+      std::size_t count = static_cast<std::size_t>(at - run) + (carriage_return_ ? 1 : 0);
+      out.append(count / 2, static_cast<char>(kCarriageReturn));
+      carriage_return_ = count % 2 == 1;
+    } else if (lead_byte_ || carriage_return_ || is_special(*at)) {
+      put(static_cast<unsigned char>(*at++), out);
+    } else {
+      // Bytes that no replacement takes pass as they are, all at once.
+      const char* plain = at;
+      while (at < end && !is_special(*at)) ++at;
+      out.append(plain, at);
+    }
+  }
 }
 
 void ExportConverter::finish(std::string_view last_chunk, std::string& out) {
   std::size_t start = out.size();
   convert(last_chunk, out);
-  put_carriage_returns((carriage_returns_ + 1) / 2, out);
-  carriage_returns_ = 0;
+  if (carriage_return_) out += static_cast<char>(kCarriageReturn);
+  carriage_return_ = false;
   if (lead_byte_) out += static_cast<char>(kLeadByte);
   lead_byte_ = false;
   // What was held back is no blank, so the cut stops before it.

@@ -15,8 +15,8 @@ inline constexpr int kChunkSize = 95;
 // only) are spelled "ue", "oe", "o", "ae", "a".
 //
 // Fed chunk by chunk it gives the bytes that these replacements give on the
-// whole file at once: a run of CRs or a lead byte 0xC3 at the end of a chunk
-// is held back until the next chunk shows what follows it.
+// whole file at once: a CR or a lead byte 0xC3 at the end of a chunk is held
+// back until the next chunk shows what follows it.
 class ExportConverter {
  public:
   // Appends the converted bytes of a chunk that is not the last one.
@@ -30,10 +30,12 @@ class ExportConverter {
 
  private:
   void put(unsigned char byte, std::string& out);
-  void put_carriage_returns(int count, std::string& out);
 
-  int carriage_returns_ = 0;  // held back, none written yet
-  bool lead_byte_ = false;    // a 0xC3 held back
+  // Of a run of CRs, each pair is one CR whatever follows, so it is written
+  // as soon as it is complete: only an odd CR waits, and nothing counts the
+  // run, however long it is.
+  bool carriage_return_ = false;  // a CR held back
+  bool lead_byte_ = false;        // a 0xC3 held back
 };
 
 }  // namespace convert

@@ -77,17 +77,28 @@ std::vector<Affiliation> split_line(std::string_view line) {
   return affiliations;
 }
 
-void check_fits(std::int64_t document, std::size_t affiliations,
-                std::uint64_t line_number) {
-  std::string where = "line " + std::to_string(line_number) + ": ";
+namespace {
+
+std::string at_line(std::uint64_t line_number) {
+  return "line " + std::to_string(line_number) + ": ";
+}
+
+}  // namespace
+
+void check_document_number(std::int64_t document, std::uint64_t line_number) {
   if (document > kMaxDocument) {
-    throw platform::Error(
-        "cannot convert", "scopus.csv",
-        where + "more than " + with_thousands(kMaxDocument) + " documents");
+    throw platform::Error("cannot convert", "scopus.csv",
+                          at_line(line_number) + "more than " +
+                              with_thousands(kMaxDocument) + " documents");
   }
+}
+
+void check_affiliation_count(std::size_t affiliations,
+                             std::uint64_t line_number) {
   if (affiliations > kMaxPosition) {
     throw platform::Error("cannot convert", "scopus.csv",
-                          where + "more than " + with_thousands(kMaxPosition) +
+                          at_line(line_number) + "more than " +
+                              with_thousands(kMaxPosition) +
                               " affiliations in one document");
   }
 }
@@ -96,8 +107,18 @@ void line_loading(platform::Runtime& run) {
   run.select_area(2);
   run.open_table("line");
   // One record per line, cut as it is stored, so that each is written once.
+  // Record k of "line" is line k of "scopus.txt", and so of "scopus.csv".
+  // The documents are counted as they come in, so that an export with more
+  // than `nr` can number stops at once, not after its last line.
+  std::uint64_t line_number = 0;
+  std::int64_t documents = 0;
   run.import_fixed_text("scopus.txt", platform::Runtime::LongLines::kWholeLine,
-                        cut_at_first_comma);
+                        [&](std::string& line) {
+                          cut_at_first_comma(line);
+                          // The header line is no document.
+                          if (++line_number > 1 && !is_blank(line))
+                            check_document_number(++documents, line_number);
+                        });
   run.move_first();
   run.skip_record();  // the header line
 
@@ -105,8 +126,7 @@ void line_loading(platform::Runtime& run) {
   while (!run.at_end()) {
     std::vector<Affiliation> affiliations = split_line(run.field("line"));
     if (!affiliations.empty()) {
-      // Record k of "line" is line k of "scopus.txt", and so of "scopus.csv".
-      check_fits(n, affiliations.size(), run.record_number());
+      check_affiliation_count(affiliations.size(), run.record_number());
       std::string nr = std::to_string(n);
       run.select_area(1);
       int csn = 1;

@@ -38,10 +38,12 @@ struct Affiliation {
 // otherwise at least one affiliation, maybe an empty one.
 std::vector<Affiliation> split_line(std::string_view line);
 
-// Throws Error when a document, from line `line_number` of "scopus.csv", has
-// a number or a count of affiliations that does not fit `nr` or `csnr`.
-void check_fits(std::int64_t document, std::size_t affiliations,
-                std::uint64_t line_number);
+// Throw Error naming line `line_number` of "scopus.csv" when the document
+// there has a number that does not fit `nr`, or more affiliations than
+// `csnr` can number.
+void check_document_number(std::int64_t document, std::uint64_t line_number);
+void check_affiliation_count(std::size_t affiliations,
+                             std::uint64_t line_number);
 
 }  // namespace convert
 

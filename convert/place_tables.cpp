@@ -1,11 +1,16 @@
+#include "convert/place_tables.h"
+
 #include <string>
 
 #include "convert/phases.h"
+#include "platform/error.h"
 #include "platform/text.h"
 
 namespace convert {
 
 namespace {
+
+constexpr std::size_t kVarnameWidth = 10;
 
 // Spellings of one place that differ only in case share this key; the
 // blanks that fill `word` are no part of the place.
@@ -14,6 +19,15 @@ std::string group_key(const platform::Runtime& run) {
 }
 
 }  // namespace
+
+std::string varname_of(std::uint64_t number) {
+  std::string name = "v";
+  name += std::to_string(number);
+  if (name.size() > kVarnameWidth)
+    throw platform::Error("cannot convert", "scopus.csv",
+                          "more than 999,999,999 distinct places");
+  return name;
+}
 
 // Keeps one spelling of each place in "words" (the first in byte order),
 // copies the result to "words2", upper-cases "words", and numbers both
@@ -51,9 +65,8 @@ void place_tables(platform::Runtime& run) {
 
   // "words2" is a copy of the packed "words", so both reach their end
   // together and the k-th record of each gets vk.
-  for (long c = 1; !run.at_end(); ++c) {
-    std::string number = "v";
-    number += std::to_string(c);
+  for (std::uint64_t c = 1; !run.at_end(); ++c) {
+    const std::string number = varname_of(c);
     run.assign_field("varname", number);
     run.select_area(2);
     run.assign_field("varname", number);

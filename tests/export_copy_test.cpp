@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -133,6 +134,24 @@ TEST_F(ExportCopy, ChunkBordersChangeNothing) {
       ASSERT_EQ(copy(csv), whole_file_copy(csv)) << testing::PrintToString(csv);
     }
   }
+}
+
+// A run of carriage returns longer than a 32-bit count can hold: 2^31 + 1
+// of them before a line feed become 2^30 + 1. The pairs come out as they
+// complete, so the output is drained chunk by chunk and never held whole.
+TEST(ExportConverter, RunOfCarriageReturnsBeyondAnyCount) {
+  const std::string carriage_returns(std::size_t{1} << 20, '\r');
+  convert::ExportConverter converter;
+  std::string out;
+  std::uint64_t written = 0;
+  for (int chunk = 0; chunk < 2048; ++chunk) {
+    converter.convert(carriage_returns, out);
+    written += out.size();
+    out.clear();
+  }
+  converter.finish("\r\n", out);
+  EXPECT_EQ(written, std::uint64_t{1} << 30);
+  EXPECT_EQ(out, "\r\n");
 }
 
 TEST_F(ExportCopy, ReplacesOldFiles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,21 +105,21 @@ TEST(CutAtFirstComma, KeepsTheWidth) {
 }
 
 TEST(CheckFits, Limits) {
-  convert::check_fits(99'999'999, 9'999, 3);
+  convert::check_document_number(99'999'999, 3);
+  convert::check_affiliation_count(9'999, 3);
   struct Case {
-    std::int64_t document;
-    std::size_t affiliations;
+    std::function<void()> check;
     const char* message;
   } cases[] = {
-      {100'000'000, 1,
+      {[] { convert::check_document_number(100'000'000, 12); },
        "cannot convert scopus.csv: line 12: more than 99,999,999 documents"},
-      {1, 10'000,
+      {[] { convert::check_affiliation_count(10'000, 12); },
        "cannot convert scopus.csv: line 12: more than 9,999 affiliations in one "
        "document"},
   };
   for (const Case& c : cases) {
     try {
-      convert::check_fits(c.document, c.affiliations, 12);
+      c.check();
       ADD_FAILURE() << "no error for " << c.message;
     } catch (const platform::Error& error) {
       EXPECT_STREQ(error.what(), c.message);

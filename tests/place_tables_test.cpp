@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "convert/phases.h"
+#include "convert/place_tables.h"
+#include "platform/error.h"
 #include "platform/runtime.h"
 #include "tests/place_lists_util.h"
 #include "tests/test_util.h"
@@ -110,6 +112,20 @@ TEST_F(PlaceTablesTest, WorkedExample) {
                  {"BERLIN, Germany", "BERLIN, GERMANY"},
                  {"Bonn, Germany", "BONN, GERMANY"}});
   EXPECT_NE(read_file("words.idx"), junk);
+}
+
+// Ten characters hold "v" and nine digits; one place more would share a
+// name with another once cut to the field.
+TEST(VarnameOf, FitsTheFieldOrEndsTheRun) {
+  EXPECT_EQ(convert::varname_of(1), "v1");
+  EXPECT_EQ(convert::varname_of(999'999'999), "v999999999");
+  try {
+    convert::varname_of(1'000'000'000);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::Error& error) {
+    EXPECT_STREQ(error.what(),
+                 "cannot convert scopus.csv: more than 999,999,999 distinct places");
+  }
 }
 
 }  // namespace
