@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/test_util.h"
@@ -85,9 +83,6 @@ TEST_F(InputCheckTest, WithTheExportPresentNothingIsShown) {
 using Terminal = testing_util::TmuxTerminal;
 const std::string kTerminalProgram = "TERM=screen '" TALVOREN_EXE "'";
 
-// Time for a key that should change nothing to show what it did change.
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
-
 // The whole screen while the prompt waits, the field showing `answer`.
 std::vector<std::string> prompt_screen(char answer) {
   std::vector<std::string> rows(24);
@@ -97,13 +92,57 @@ std::vector<std::string> prompt_screen(char answer) {
   return rows;
 }
 
+// Whether the prompt waits with the field showing `answer` and the cursor in
+// the field. The texts come before the field, so the cursor is in the field
+// only once the prompt is complete.
+bool waits_with(Terminal& terminal, char answer) {
+  return terminal.rows() == prompt_screen(answer) && terminal.cursor() == "11 25";
+}
+
+// Sends `key` and waits until the program has taken it: it has read the key
+// and sleeps again, waiting for the next. A key that ends the input is taken
+// once the prompt has also been drawn again; for a lone Esc that is after the
+// program has waited in vain for the rest of a key (Alt with a key arrives as
+// Esc and the key). Only then can the next key not be read as part of this one.
+testing::AssertionResult take(Terminal& terminal, const std::string& key,
+                              bool ends_input) {
+  Terminal::Activity before = terminal.activity();
+  terminal.send(key);
+  Terminal::Activity now;
+  bool taken = eventually([&] {
+    now = terminal.activity();
+    return terminal.status() >= 0 ||
+           (now.read > before.read && now.asleep &&
+            (!ends_input || now.written > before.written));
+  });
+  if (terminal.status() >= 0)
+    return testing::AssertionFailure() << "the run ended on " << key;
+  if (!taken)
+    return testing::AssertionFailure()
+           << key << " not taken: read " << before.read << " -> " << now.read
+           << ", written " << before.written << " -> " << now.written
+           << (now.asleep ? ", asleep" : ", awake");
+  return testing::AssertionSuccess();
+}
+
+// Whether the screen, with all the program has drawn, is the waiting prompt
+// showing `answer`.
+testing::AssertionResult shows_prompt(Terminal& terminal, char answer) {
+  if (!terminal.caught_up())
+    return testing::AssertionFailure() << "the terminal did not catch up";
+  if (waits_with(terminal, answer)) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "cursor " << terminal.cursor() << ", screen\n"
+         << testing::PrintToString(terminal.rows());
+}
+
 TEST_F(InputCheckTest, TerminalPromptAtItsPlaceEndsOnN) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   for (const char* answer : {"n", "N"}) {
     Terminal terminal(dir_, kTerminalProgram);
-    ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(' '); }))
-        << answer << ":\n" << testing::PrintToString(terminal.rows());
-    EXPECT_EQ(terminal.cursor(), "11 25");
+    ASSERT_TRUE(eventually([&] { return waits_with(terminal, ' '); }))
+        << answer << ": cursor " << terminal.cursor() << "\n"
+        << testing::PrintToString(terminal.rows());
     terminal.send(answer);
     ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; })) << answer;
     EXPECT_EQ(terminal.status(), 0) << answer;
@@ -114,37 +153,38 @@ TEST_F(InputCheckTest, TerminalPromptAtItsPlaceEndsOnN) {
 TEST_F(InputCheckTest, TerminalAnswersKeepThePromptUntilTheExportIsThere) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Terminal terminal(dir_, kTerminalProgram);
-  ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(' '); }));
+  ASSERT_TRUE(eventually([&] { return waits_with(terminal, ' '); }));
+  if (terminal.activity().read == 0)
+    GTEST_SKIP() << "the system does not tell what the program reads";
 
   // Enter and Esc with nothing typed keep the blank and ask again.
-  terminal.send("Enter");
-  terminal.send("Escape");
-  settle();
-  EXPECT_EQ(terminal.rows(), prompt_screen(' '));
+  for (const char* key : {"Enter", "Escape"}) {
+    ASSERT_TRUE(take(terminal, key, true));
+    EXPECT_TRUE(shows_prompt(terminal, ' ')) << key;
+  }
 
   // A typed character answers without Enter; the next field shows it.
-  terminal.send("y");
-  ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen('y'); }))
-      << testing::PrintToString(terminal.rows());
-  EXPECT_EQ(terminal.cursor(), "11 25");
-  for (const char* key : {"Enter", "Escape", "Left", "Right", "Up", "F1", "Tab"}) {
-    terminal.send(key);
-    settle();
-    EXPECT_EQ(terminal.rows(), prompt_screen('y')) << key;
-    EXPECT_EQ(terminal.cursor(), "11 25") << key;
+  ASSERT_TRUE(take(terminal, "y", true));
+  EXPECT_TRUE(shows_prompt(terminal, 'y'));
+  // Keys that type nothing keep the answer; Enter and Esc ask again.
+  struct Key { const char* name; bool ends_input; };
+  const Key keys[] = {{"Enter", true}, {"Escape", true}, {"Left", false},
+                      {"Right", false}, {"Up", false},   {"F1", false},
+                      {"Tab", false}};
+  for (const Key& key : keys) {
+    ASSERT_TRUE(take(terminal, key.name, key.ends_input));
+    EXPECT_TRUE(shows_prompt(terminal, 'y')) << key.name;
   }
   // Alt with a key reaches the program as Esc and the key: it types
   // nothing, so Alt+N does not end the run.
   for (const char* key : {"M-n", "M-N"}) {
-    terminal.send(key);
-    settle();
-    EXPECT_EQ(terminal.rows(), prompt_screen('y')) << key;
-    EXPECT_EQ(terminal.status(), -1) << key;
+    ASSERT_TRUE(take(terminal, key, false));
+    EXPECT_TRUE(shows_prompt(terminal, 'y')) << key;
   }
   for (char answer : {'q', '1', ' ', 'Y'}) {
-    terminal.send(answer == ' ' ? std::string("Space") : std::string(1, answer));
-    ASSERT_TRUE(eventually([&] { return terminal.rows() == prompt_screen(answer); }))
-        << answer << ":\n" << testing::PrintToString(terminal.rows());
+    std::string key = answer == ' ' ? std::string("Space") : std::string(1, answer);
+    ASSERT_TRUE(take(terminal, key, true));
+    EXPECT_TRUE(shows_prompt(terminal, answer)) << answer;
   }
   EXPECT_EQ(terminal.status(), -1);
   EXPECT_TRUE(folder_contents(dir_).empty());
@@ -154,6 +194,7 @@ TEST_F(InputCheckTest, TerminalAnswersKeepThePromptUntilTheExportIsThere) {
   terminal.send("y");
   ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; }));
   EXPECT_EQ(terminal.status(), 0);
+  ASSERT_TRUE(terminal.caught_up());
   EXPECT_EQ(terminal.rows(), std::vector<std::string>(24));
 }
 
@@ -163,6 +204,7 @@ TEST_F(InputCheckTest, TerminalStaysBlankWhenTheExportIsThere) {
   Terminal terminal(dir_, kTerminalProgram);
   ASSERT_TRUE(eventually([&] { return terminal.status() >= 0; }));
   EXPECT_EQ(terminal.status(), 0);
+  ASSERT_TRUE(terminal.caught_up());
   EXPECT_EQ(terminal.rows(), std::vector<std::string>(24));
 }
 

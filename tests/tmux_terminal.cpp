@@ -1,11 +1,14 @@
 #include "tests/tmux_terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -28,6 +31,31 @@ std::string output_of(const std::string& command) {
   }
   return output;
 }
+
+namespace {
+
+// A file of the process table; empty when it cannot be read.
+std::string process_file(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The fields after "pid (name)" of a process's stat line; the name may hold
+// blanks and parentheses.
+std::istringstream stat_fields(const fs::path& process) {
+  std::string stat = process_file(process / "stat");
+  std::size_t end = stat.rfind(')');
+  return std::istringstream(end == std::string::npos ? "" : stat.substr(end + 1));
+}
+
+std::string without_newline(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
 
 bool eventually(const std::function<bool()>& condition) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -70,9 +98,7 @@ std::vector<std::string> TmuxTerminal::rows() {
 }
 
 std::string TmuxTerminal::cursor() {
-  std::string at = output_of(command("display -p -t t '#{cursor_y} #{cursor_x}'"));
-  if (!at.empty() && at.back() == '\n') at.pop_back();
-  return at;
+  return without_newline(output_of(command("display -p -t t '#{cursor_y} #{cursor_x}'")));
 }
 
 void TmuxTerminal::send(const std::string& keys) { tmux("send-keys -t t " + keys); }
@@ -82,6 +108,53 @@ int TmuxTerminal::status() {
   if (!fs::exists(file)) return -1;
   std::string text = read_file(file);
   return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+TmuxTerminal::Activity TmuxTerminal::activity() {
+  Activity activity;
+  int pid = program_pid();
+  if (pid <= 0) return activity;
+  fs::path process = fs::path("/proc") / std::to_string(pid);
+  std::istringstream io(process_file(process / "io"));
+  std::string name;
+  long long count;
+  while (io >> name >> count) {
+    if (name == "rchar:") activity.read = count;
+    if (name == "wchar:") activity.written = count;
+  }
+  char state = 0;
+  stat_fields(process) >> state;
+  activity.asleep = state == 'S';
+  return activity;
+}
+
+bool TmuxTerminal::caught_up() {
+  std::string tty = without_newline(output_of(command("display -p -t t '#{pane_tty}'")));
+  std::string marker = socket_ + "-" + std::to_string(++markers_);
+  std::string title = "\033]2;" + marker + "\007";
+  int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY);
+  if (fd < 0) return false;
+  bool sent = write(fd, title.data(), title.size()) == static_cast<ssize_t>(title.size());
+  close(fd);
+  return sent && eventually([&] {
+    return without_newline(output_of(command("display -p -t t '#{pane_title}'"))) == marker;
+  });
+}
+
+int TmuxTerminal::program_pid() {
+  if (program_pid_ > 0) return program_pid_;
+  int shell = std::atoi(output_of(command("display -p -t t '#{pane_pid}'")).c_str());
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; shell > 0 && it != end;
+       it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    stat_fields(it->path()) >> state >> parent;
+    if (parent == shell) return program_pid_ = std::stoi(name);
+  }
+  return 0;
 }
 
 std::string TmuxTerminal::command(const std::string& arguments) const {

@@ -35,12 +35,31 @@ class TmuxTerminal {
   // The exit status once the program has ended, else -1.
   int status();
 
+  // What the program has done so far, as the system counts it: the bytes it
+  // has read and written (terminal and files alike), and whether it sleeps.
+  // All zero while no program runs, or where the system does not tell.
+  struct Activity {
+    long long read = 0;
+    long long written = 0;
+    bool asleep = false;
+  };
+  Activity activity();
+
+  // Whether the terminal has taken in, within 20 seconds, all that was
+  // written to it before the call (a title written after it shows), so that
+  // the screen and cursor read next are not an older state.
+  bool caught_up();
+
  private:
   std::string command(const std::string& arguments) const;
   void tmux(const std::string& arguments);
+  // The pane's shell starts the program as its one child.
+  int program_pid();
 
   std::string socket_;
   std::filesystem::path status_dir_;
+  int program_pid_ = 0;
+  int markers_ = 0;
 };
 
 }  // namespace testing_util

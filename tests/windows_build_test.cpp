@@ -205,10 +205,11 @@ TEST_F(WindowsBuild, ConsolePromptAtItsPlaceTakesOneKey) {
   const std::string message = std::string(10, ' ') + " There is no file scopus.csv";
   const std::string prompt = std::string(10, ' ') + " Retry? (Y/N)";
   testing_util::TmuxTerminal console(dir_ / "windows", windows_command());
-  ASSERT_TRUE(testing_util::eventually([&] { return console.rows()[11] == prompt; }))
-      << console.rows()[10] << "\n" << console.rows()[11];
+  // The cursor reaches the field only once both texts are there.
+  ASSERT_TRUE(testing_util::eventually([&] {
+    return console.rows()[11] == prompt && console.cursor() == "11 25";
+  })) << console.rows()[10] << "\n" << console.rows()[11] << "\n" << console.cursor();
   EXPECT_EQ(console.rows()[10], message);
-  EXPECT_EQ(console.cursor(), "11 25");
 
   // A character answers without Enter; Left and Esc keep the last answer.
   console.send("y");
@@ -216,9 +217,15 @@ TEST_F(WindowsBuild, ConsolePromptAtItsPlaceTakesOneKey) {
       << console.rows()[11];
   console.send("Left");
   console.send("Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(console.rows()[11], prompt + "  y");
-  EXPECT_EQ(console.cursor(), "11 25");
+  // A character typed after them shows: they were read before it and did not
+  // end the run. Wine's console reads an Esc and a key that reach it together
+  // as Alt with that key, which types nothing, so q goes again until it shows.
+  int polls = 0;
+  ASSERT_TRUE(testing_util::eventually([&] {
+    if (polls++ % 50 == 0) console.send("q");
+    return console.rows()[11] == prompt + "  q" && console.cursor() == "11 25";
+  })) << console.rows()[11] << "\n" << console.cursor();
+  EXPECT_EQ(console.rows()[10], message);
   EXPECT_EQ(console.status(), -1);
 
   console.send("n");
