@@ -4,19 +4,11 @@
 // Without either they are skipped.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/test_util.h"
@@ -195,6 +187,52 @@ TEST_F(WindowsBuild, FailsOnTheSameFileWithTheSystemsReason) {
   std::string head = linux_.errors.substr(0, linux_.errors.rfind(": ") + 2);
   EXPECT_EQ(windows_.errors.substr(0, head.size()), head);
   EXPECT_GT(without_cr(windows_.errors).size(), head.size() + 1);
+  expect_same_files();
+}
+
+TEST_F(WindowsBuild, NeverWritesTheExportUnderAnotherName) {
+  // A link to the export where the run writes: both stop there, alike.
+  struct Case {
+    const char* name;
+    bool hard_link;  // else a symbolic link
+  };
+  for (const Case& c : {Case{"scopus.txt", true}, Case{"line.dbf", false}}) {
+    SCOPED_TRACE(c.name);
+    for (const char* build : {"linux", "windows"}) {
+      fs::remove_all(dir_ / build);
+      fs::create_directory(dir_ / build);
+      write_file(dir_ / build / "scopus.csv", awkward_export());
+      if (c.hard_link) {
+        fs::create_hard_link(dir_ / build / "scopus.csv", dir_ / build / c.name);
+      } else {
+        fs::create_symlink("scopus.csv", dir_ / build / c.name);
+      }
+    }
+    run_both("");
+    EXPECT_EQ(linux_.errors, "talvoren: cannot create " + std::string(c.name) +
+                                 ": it is the same file as scopus.csv\n");
+    EXPECT_EQ(linux_.status, 2);
+    EXPECT_EQ(windows_.status, 2);
+    EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
+    EXPECT_EQ(read_file(dir_ / "windows" / "scopus.csv"), awkward_export());
+  }
+}
+
+TEST_F(WindowsBuild, LeavesWhatItCannotEraseAndGoesOn) {
+  put_in_both("scopus.csv", awkward_export());
+  fs::create_directory(dir_ / "linux" / "inst.txt");
+  fs::create_directory(dir_ / "windows" / "inst.txt");
+  // Windows erases no read-only file; here a folder stands in for it.
+  fs::create_directory(dir_ / "linux" / "data2.txt");
+  write_file(dir_ / "windows" / "data2.txt", "kept");
+  fs::permissions(dir_ / "windows" / "data2.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  run_both("");
+  EXPECT_EQ(linux_.status, 0) << linux_.errors;
+  EXPECT_EQ(windows_.status, 0) << windows_.errors;
+  EXPECT_EQ(windows_.errors, "");
+  EXPECT_EQ(read_file(dir_ / "windows" / "data2.txt"), "kept");
+  fs::remove(dir_ / "windows" / "data2.txt");
   expect_same_files();
 }
 
