@@ -22,6 +22,10 @@ Affiliation make_affiliation(std::string_view affiliation) {
       std::string(platform::trim_left(after_comma.substr(0, kCountryWidth)))};
 }
 
+std::string at_line(std::uint64_t line_number) {
+  return "line " + std::to_string(line_number) + ": ";
+}
+
 std::string with_thousands(std::uint64_t number) {
   const std::string digits = std::to_string(number);
   std::string text;
@@ -76,14 +80,6 @@ std::vector<Affiliation> split_line(std::string_view line) {
   affiliations.push_back(make_affiliation(last));
   return affiliations;
 }
-
-namespace {
-
-std::string at_line(std::uint64_t line_number) {
-  return "line " + std::to_string(line_number) + ": ";
-}
-
-}  // namespace
 
 void check_document_number(std::int64_t document, std::uint64_t line_number) {
   if (document > kMaxDocument) {

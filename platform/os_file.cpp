@@ -1,6 +1,6 @@
 // What the file layer does alike on every system.
 
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "platform/error.h"
