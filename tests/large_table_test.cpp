@@ -124,13 +124,12 @@ TEST_F(LargeTable, ReadsChangesAndAppendsPastFourGiB) {
 
 TEST_F(LargeTable, WindowsBuildReadsChangesAndAppendsPastFourGiB) {
   std::optional<fs::path> exe = testing_util::windows_exe();
-  std::optional<fs::path> wine = testing_util::wine();
   if (!exe) GTEST_SKIP() << "TALVOREN_WINDOWS_EXE names no talvoren.exe";
-  if (!wine) GTEST_SKIP() << "no Wine on PATH";
+  if (!testing_util::wine()) GTEST_SKIP() << "no Wine on PATH";
   fs::path tool = exe->parent_path() / "large_table_tool.exe";
   ASSERT_TRUE(fs::is_regular_file(tool))
       << "no " << tool << " beside TALVOREN_WINDOWS_EXE (the windows build preset makes it)";
-  check_tool("WINEDEBUG=-all '" + wine->string() + "' '" + tool.string() + "'");
+  check_tool(testing_util::under_wine(tool));
 }
 
 }  // namespace

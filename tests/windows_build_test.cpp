@@ -24,11 +24,9 @@ using testing_util::wine;
 using testing_util::windows_exe;
 using testing_util::write_file;
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 // The shell command line that starts the Windows build.
 std::string windows_command() {
-  return "WINEDEBUG=-all " + quoted(*wine()) + " " + quoted(*windows_exe());
+  return testing_util::under_wine(*windows_exe());
 }
 
 // Like run_talvoren, with the Windows build under Wine.

@@ -43,4 +43,8 @@ std::optional<fs::path> wine() {
   return std::nullopt;
 }
 
+std::string under_wine(const fs::path& exe) {
+  return "WINEDEBUG=-all '" + wine()->string() + "' '" + exe.string() + "'";
+}
+
 }  // namespace testing_util

@@ -16,6 +16,9 @@ std::optional<std::filesystem::path> find_on_path(const std::string& program);
 std::optional<std::filesystem::path> windows_exe();
 // Wine's loader: TALVOREN_WINE, else found on PATH or where Debian puts it.
 std::optional<std::filesystem::path> wine();
+// The shell command line that runs the Windows program `exe` under Wine,
+// without Wine's own messages. REQUIRES: wine() finds Wine.
+std::string under_wine(const std::filesystem::path& exe);
 
 }  // namespace testing_util
 
