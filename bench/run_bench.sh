@@ -59,24 +59,8 @@ trap 'exit 130' INT TERM
 now() { date +%s.%N; }
 seconds_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
-# Runs a command in the current folder; writes its peak resident memory in KB
-# to the file $1. Standard input is empty: a run that needs an answer fails.
-peak_kb_of() {
-  local report=$1
-  shift
-  if /usr/bin/time --version 2>&1 | grep -q GNU; then
-    /usr/bin/time -f '%M' -o "$report" "$@" </dev/null
-  else
-    /usr/bin/python3 -c "$peak_from_rusage" "$report" "$@" </dev/null
-  fi
-}
-peak_from_rusage='
-import resource, subprocess, sys
-status = subprocess.call(sys.argv[2:])
-with open(sys.argv[1], "w") as report:
-    report.write("%d\n" % resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-sys.exit(status)
-'
+# shellcheck source=bench/peak_memory.sh
+source "$root/bench/peak_memory.sh"
 
 ratio_of() {
   awk -v r="$1" -v c="$2" 'BEGIN { if (c > 0) printf "%.2f", r / c; else print "inf" }'

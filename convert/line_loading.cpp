@@ -1,5 +1,8 @@
 #include "convert/line_loading.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "convert/phases.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -9,18 +12,11 @@ namespace convert {
 namespace {
 
 constexpr char kQuote = '"';
+constexpr char kLineFeed = '\n';
+// Long lines are read back from "scopus.txt" a block at a time.
+constexpr std::size_t kReadBlock = 64 * 1024;
 
-Affiliation make_affiliation(std::string_view affiliation) {
-  std::string_view after_comma = affiliation;
-  if (std::size_t comma = affiliation.rfind(',');
-      comma != std::string_view::npos) {
-    after_comma = affiliation.substr(comma + 1);
-  }
-  // Cut first: leading blanks count against the width.
-  return {
-      std::string(platform::trim_left(affiliation.substr(0, kCsWidth))),
-      std::string(platform::trim_left(after_comma.substr(0, kCountryWidth)))};
-}
+bool is_line_end(char byte) { return byte == '\r' || byte == kLineFeed || byte == 0x1A; }
 
 std::string at_line(std::uint64_t line_number) {
   return "line " + std::to_string(line_number) + ": ";
@@ -50,35 +46,163 @@ void cut_at_first_comma(std::string& line) {
   line.append(comma, ' ');
 }
 
+void AffiliationSplitter::Parts::add(std::string_view bytes) {
+  if (cs.size() < kCsWidth) cs.append(bytes.substr(0, kCsWidth - cs.size()));
+  if (std::size_t comma = bytes.rfind(','); comma != std::string_view::npos) {
+    country.assign(bytes.substr(comma + 1, kCountryWidth));
+  } else if (country.size() < kCountryWidth) {
+    country.append(bytes.substr(0, kCountryWidth - country.size()));
+  }
+}
+
+void AffiliationSplitter::Parts::clear() {
+  cs.clear();
+  country.clear();
+}
+
+AffiliationSplitter::AffiliationSplitter(std::uint64_t last_quote,
+                                         const AffiliationSink& take)
+    : last_quote_(last_quote), take_(take) {
+  start_piece();
+}
+
+void AffiliationSplitter::start_piece() {
+  // The list only ever loses bytes at its front, so what follows holds a
+  // double quote for as long as the last one has not been passed.
+  splitting_ = last_quote_ != kNone && last_quote_ >= position_;
+  quoted_ = false;
+  unquoted_.clear();
+}
+
+void AffiliationSplitter::add(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t quote = bytes.find(kQuote);
+    const std::string_view text = bytes.substr(0, quote);
+    unquoted_.add(text);
+    if (quoted_) blanked_.add(text);
+    if (quote == std::string_view::npos) return;
+    // Whether the quotes go or become blanks is known only at the piece's
+    // end: until then both are kept.
+    if (!quoted_) {
+      blanked_ = unquoted_;
+      quoted_ = true;
+    }
+    blanked_.add(" ");
+    bytes.remove_prefix(quote + 1);
+  }
+}
+
+void AffiliationSplitter::hand_over(const Parts& parts) {
+  // Cut first: leading blanks count against the width.
+  take_(platform::trim_left(parts.cs), platform::trim_left(parts.country));
+}
+
+void AffiliationSplitter::feed(std::string_view text) {
+  while (!text.empty()) {
+    if (after_split_) {
+      const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size());
+      position_ += blanks;
+      text.remove_prefix(blanks);
+      if (text.empty()) return;
+      after_split_ = false;
+      start_piece();
+    }
+    const std::size_t semicolon = splitting_ ? text.find(';') : std::string_view::npos;
+    const std::string_view piece = text.substr(0, semicolon);
+    add(piece);
+    position_ += piece.size();
+    if (semicolon == std::string_view::npos) return;
+    hand_over(unquoted_);
+    text.remove_prefix(semicolon + 1);
+    position_ += 1;
+    after_split_ = true;
+  }
+}
+
+void AffiliationSplitter::finish() {
+  if (after_split_) {
+    take_({}, {});  // nothing but blanks after the last ";"
+  } else {
+    hand_over(quoted_ ? blanked_ : unquoted_);
+  }
+}
+
+bool split_affiliations(std::string_view line, const AffiliationSink& take) {
+  std::string_view vline = platform::trim_right(line);
+  if (is_blank(vline)) return false;
+  vline.remove_prefix(1);  // the comma of the cut, or the line's own first byte
+  const std::size_t last_quote = vline.rfind(kQuote);
+  AffiliationSplitter splitter(last_quote == std::string_view::npos ? kNone : last_quote,
+                               take);
+  splitter.feed(vline);
+  splitter.finish();
+  return true;
+}
+
 std::vector<Affiliation> split_line(std::string_view line) {
   std::vector<Affiliation> affiliations;
-  std::string_view vline = platform::trim_right(line);
-  if (is_blank(vline)) return affiliations;
-  vline.remove_prefix(1);  // the comma of the cut, or the line's own first byte
-
-  // The remainder only ever loses bytes at its front, so it holds a double
-  // quote for as long as it has not passed the last one.
-  std::size_t last_quote = vline.rfind(kQuote);
-  std::size_t start = 0;
-  std::string vcs;
-  while (last_quote != std::string_view::npos && last_quote >= start) {
-    std::size_t semicolon = vline.find(';', start);
-    if (semicolon == std::string_view::npos) break;
-    vcs.clear();
-    for (char byte : vline.substr(start, semicolon - start)) {
-      if (byte != kQuote) vcs += byte;
-    }
-    affiliations.push_back(make_affiliation(vcs));
-    start = vline.find_first_not_of(' ', semicolon + 1);
-    if (start == std::string_view::npos) start = vline.size();
-  }
-
-  std::string last(vline.substr(start));
-  for (char& byte : last) {
-    if (byte == kQuote) byte = ' ';
-  }
-  affiliations.push_back(make_affiliation(last));
+  split_affiliations(line, [&](std::string_view cs, std::string_view country) {
+    affiliations.push_back({std::string(cs), std::string(country)});
+  });
   return affiliations;
+}
+
+bool WholeLine::blank() const {
+  if (start() >= length) return true;
+  return first_comma == kNone && first_byte < 0x20;
+}
+
+WholeLine read_whole_line(platform::OsFile& file, std::uint64_t offset) {
+  WholeLine line;
+  line.offset = offset;
+  std::string block(kReadBlock, '\0');
+  std::uint64_t at = 0;        // bytes of the line read so far
+  std::uint64_t non_blank = 0;  // 1 + the position of the last byte but a blank
+  for (;;) {
+    const std::size_t got = file.read_at(offset + at, block.data(), block.size());
+    std::string_view text(block.data(), got);
+    const std::size_t line_feed = text.find(kLineFeed);
+    text = text.substr(0, line_feed);
+    if (at == 0 && !text.empty()) line.first_byte = static_cast<unsigned char>(text[0]);
+    if (line.first_comma == kNone) {
+      if (std::size_t comma = text.find(','); comma != std::string_view::npos)
+        line.first_comma = at + comma;
+    }
+    if (std::size_t quote = text.rfind(kQuote); quote != std::string_view::npos)
+      line.last_quote = at + quote;
+    // The line ends before its last line-end bytes, and then before its last
+    // blanks, which may stand before line-end bytes inside the line.
+    std::size_t end = text.size();
+    while (end > 0 && is_line_end(text[end - 1])) --end;
+    if (end > 0) {
+      const std::size_t last = text.substr(0, end).find_last_not_of(' ');
+      line.length = last == std::string_view::npos ? non_blank : at + last + 1;
+    }
+    if (std::size_t last = text.find_last_not_of(' '); last != std::string_view::npos)
+      non_blank = at + last + 1;
+    at += text.size();
+    if (line_feed != std::string_view::npos || got < block.size()) return line;
+  }
+}
+
+void split_whole_line(platform::OsFile& file, const WholeLine& line,
+                      const AffiliationSink& take) {
+  // As split_affiliations: the byte at the cut goes, then the list follows.
+  const std::uint64_t first = line.start() + 1;
+  AffiliationSplitter splitter(
+      line.last_quote != kNone && line.last_quote >= first ? line.last_quote - first : kNone,
+      take);
+  std::string block(kReadBlock, '\0');
+  for (std::uint64_t at = first; at < line.length;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), line.length - at));
+    const std::size_t got = file.read_at(line.offset + at, block.data(), want);
+    if (got < want)
+      throw platform::Error("cannot read", file.name(), "the file changed while it was read");
+    splitter.feed(std::string_view(block.data(), got));
+    at += got;
+  }
+  splitter.finish();
 }
 
 void check_document_number(std::int64_t document, std::uint64_t line_number) {
@@ -102,36 +226,61 @@ void check_affiliation_count(std::size_t affiliations,
 void line_loading(platform::Runtime& run) {
   run.select_area(2);
   run.open_table("line");
+  // A line longer than the field is split from the file, whole: the field
+  // keeps only its first bytes. Such lines are found as they are loaded.
+  platform::OsFile scopus_txt("scopus.txt", platform::OsFile::Mode::kRead);
+  std::vector<std::pair<std::uint32_t, WholeLine>> long_lines;  // by record
+
   // One record per line, cut as it is stored, so that each is written once.
   // Record k of "line" is line k of "scopus.txt", and so of "scopus.csv".
   // The documents are counted as they come in, so that an export with more
   // than `nr` can number stops at once, not after its last line.
   std::uint64_t line_number = 0;
   std::int64_t documents = 0;
-  run.import_fixed_text("scopus.txt", platform::Runtime::LongLines::kWholeLine,
-                        [&](std::string& line) {
-                          cut_at_first_comma(line);
-                          // The header line is no document.
-                          if (++line_number > 1 && !is_blank(line))
-                            check_document_number(++documents, line_number);
-                        });
+  run.import_fixed_text(
+      "scopus.txt", platform::Runtime::LongLines::kWholeLine,
+      [&](std::string& line, const platform::ImportedLine& imported) {
+        cut_at_first_comma(line);
+        if (++line_number == 1) return;  // the header line is no document
+        bool blank;
+        if (imported.cut) {
+          long_lines.emplace_back(static_cast<std::uint32_t>(line_number),
+                                  read_whole_line(scopus_txt, imported.offset));
+          blank = long_lines.back().second.blank();
+        } else {
+          blank = is_blank(line);
+        }
+        if (!blank) check_document_number(++documents, line_number);
+      });
   run.move_first();
   run.skip_record();  // the header line
 
   std::int64_t n = 1;
+  std::size_t next_long = 0;
+  std::string stored;
   while (!run.at_end()) {
-    std::vector<Affiliation> affiliations = split_line(run.field("line"));
-    if (!affiliations.empty()) {
-      check_affiliation_count(affiliations.size(), run.record_number());
-      std::string nr = std::to_string(n);
-      run.select_area(1);
-      int csn = 1;
-      for (const Affiliation& affiliation : affiliations) {
+    const std::uint32_t record = run.record_number();
+    const WholeLine* whole = nullptr;
+    if (next_long < long_lines.size() && long_lines[next_long].first == record)
+      whole = &long_lines[next_long++].second;
+    // The field's bytes last only until the next operation: keep the text.
+    if (!whole) stored.assign(platform::trim_right(run.field("line")));
+    if (whole ? !whole->blank() : !is_blank(stored)) {
+      const std::string nr = std::to_string(n);
+      std::size_t csn = 0;
+      const AffiliationSink write = [&](std::string_view cs, std::string_view country) {
+        check_affiliation_count(++csn, record);
         run.append_blank();
         run.assign_field("nr", nr);
-        run.assign_field("csnr", csn++);
-        run.assign_field("cs", affiliation.cs);
-        run.assign_field("country", affiliation.country);
+        run.assign_field("csnr", static_cast<double>(csn));
+        run.assign_field("cs", cs);
+        run.assign_field("country", country);
+      };
+      run.select_area(1);
+      if (whole) {
+        split_whole_line(scopus_txt, *whole, write);
+      } else {
+        split_affiliations(stored, write);
       }
       run.select_area(2);
       ++n;

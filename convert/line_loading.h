@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/os_file.h"
 
 namespace convert {
 
@@ -33,10 +36,84 @@ struct Affiliation {
   bool operator==(const Affiliation&) const = default;
 };
 
-// The affiliations of one stored `line` value (after the cut at its first
-// comma), in their order. Empty when the line is blank and passed over;
-// otherwise at least one affiliation, maybe an empty one.
+// Takes the affiliations of a line one at a time, in their order, with `cs`
+// and `country` as for Affiliation. The views last only for the call.
+using AffiliationSink =
+    std::function<void(std::string_view cs, std::string_view country)>;
+
+// No such position.
+inline constexpr std::uint64_t kNone = ~std::uint64_t{0};
+
+// Splits the affiliation list of one line (the line after the cut at its
+// first comma, without that first byte and its trailing blanks) into
+// affiliations, from chunks of any size: a line of any length is split
+// without being held whole. The list is split at ";" while what follows
+// still holds a double quote; the pieces split off lose their double
+// quotes, the last piece has a blank for each.
+class AffiliationSplitter {
+ public:
+  // `last_quote`: the position (from 0) of the list's last double quote,
+  // kNone when it has none.
+  AffiliationSplitter(std::uint64_t last_quote, const AffiliationSink& take);
+  void feed(std::string_view text);
+  // Hands over the last piece. REQUIRES: called once, after the last feed.
+  void finish();
+
+ private:
+  // What the record keeps of one piece, gathered as its bytes come: its
+  // first kCsWidth bytes, and the first kCountryWidth bytes after its last
+  // comma (from its start while it has none).
+  struct Parts {
+    std::string cs;
+    std::string country;
+    void add(std::string_view bytes);
+    void clear();
+  };
+
+  void add(std::string_view bytes);
+  void hand_over(const Parts& parts);
+  void start_piece();
+
+  const std::uint64_t last_quote_;
+  const AffiliationSink take_;
+  std::uint64_t position_ = 0;  // of the next byte fed
+  bool after_split_ = false;    // passing the blanks that follow a ";"
+  bool splitting_ = false;      // the piece ends at its first ";"
+  bool quoted_ = false;         // the piece has held a double quote
+  Parts unquoted_;              // the piece without its double quotes
+  Parts blanked_;               // with a blank for each; kept once quoted_
+};
+
+// Splits one stored `line` value (after the cut at its first comma) and hands
+// its affiliations to `take`. False, and nothing handed over, when the line
+// is blank and passed over; otherwise at least one affiliation, maybe an
+// empty one.
+bool split_affiliations(std::string_view line, const AffiliationSink& take);
+// The same, as a list: empty for a blank line.
 std::vector<Affiliation> split_line(std::string_view line);
+
+// What the split needs of a line of "scopus.txt" that is longer than the
+// field, read whole from the file. Positions count from the line's start.
+struct WholeLine {
+  std::uint64_t offset = 0;       // of the line in the file
+  std::uint64_t length = 0;       // without its line end and trailing blanks
+  std::uint64_t first_comma = kNone;
+  std::uint64_t last_quote = kNone;
+  unsigned char first_byte = 0;   // when length > 0
+
+  // Where the cut at the first comma lets the line begin.
+  std::uint64_t start() const { return first_comma == kNone ? 0 : first_comma; }
+  // The blank test, as for a stored value.
+  bool blank() const;
+};
+
+// Reads the line that begins at `offset` of `file` up to its line feed (or
+// the end of the file), a block at a time.
+WholeLine read_whole_line(platform::OsFile& file, std::uint64_t offset);
+// Splits a line read by read_whole_line, from the file, as split_affiliations
+// splits a stored value. REQUIRES: !line.blank().
+void split_whole_line(platform::OsFile& file, const WholeLine& line,
+                      const AffiliationSink& take);
 
 // Throw Error naming line `line_number` of "scopus.csv" when the document
 // there has a number that does not fit `nr`, or more affiliations than

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/export_copy.h"
 #include "convert/line_loading.h"
 #include "convert/place_normalisation.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -49,6 +51,24 @@ void export_copy(std::string_view input) {
   }
 }
 
+// The affiliations of a stored line fed to the splitter `step` bytes at a
+// time, as a line longer than the field is read from its file.
+std::vector<convert::Affiliation> split_in_steps(std::string_view line, std::size_t step) {
+  std::vector<convert::Affiliation> affiliations;
+  std::string_view list = platform::trim_right(line);
+  if (convert::is_blank(list)) return affiliations;
+  list.remove_prefix(1);
+  const std::size_t last_quote = list.rfind('"');
+  convert::AffiliationSplitter splitter(
+      last_quote == std::string_view::npos ? convert::kNone : last_quote,
+      [&](std::string_view cs, std::string_view country) {
+        affiliations.push_back({std::string(cs), std::string(country)});
+      });
+  for (std::size_t at = 0; at < list.size(); at += step) splitter.feed(list.substr(at, step));
+  splitter.finish();
+  return affiliations;
+}
+
 void line_splitting(std::string_view input) {
   std::string line(input.substr(0, convert::kLineWidth));
   convert::cut_at_first_comma(line);
@@ -57,6 +77,8 @@ void line_splitting(std::string_view input) {
   const auto affiliations = convert::split_line(line);
   check(affiliations.empty() == convert::is_blank(line),
         "a line gives affiliations exactly when it is not blank");
+  check(split_in_steps(line, 1) == affiliations, "the same affiliations whatever the chunks");
+  check(split_in_steps(line, 7) == affiliations, "the same affiliations whatever the chunks");
   for (const convert::Affiliation& affiliation : affiliations) {
     check(affiliation.cs.size() <= convert::kCsWidth, "cs fits its field");
     check(affiliation.country.size() <= convert::kCountryWidth,

@@ -473,6 +473,8 @@ void Runtime::import_fixed_text(std::string_view file, LongLines long_lines,
   std::size_t held = 0;        // bytes of the piece in `record`, at most width
   std::size_t piece = 0;       // bytes of the piece so far
   bool text_beyond = false;    // the piece goes on past width with text
+  std::uint64_t read_before = 0;  // bytes of the file before `buffer`
+  std::uint64_t piece_start = 0;  // where the piece begins in the file
 
   auto store = [&] {
     // Line-end bytes at the end of the piece go; when text follows past
@@ -490,7 +492,7 @@ void Runtime::import_fixed_text(std::string_view file, LongLines long_lines,
       record.replace(field.offset, field_width, text);
     }
     if (edit) {
-      edit(record);
+      edit(record, ImportedLine{piece_start, text_beyond});
       if (record.size() != width)
         throw Error("cannot append to", table.file_name(),
                     "an edited record of " + std::to_string(record.size()) +
@@ -506,6 +508,7 @@ void Runtime::import_fixed_text(std::string_view file, LongLines long_lines,
   while ((got = in.read(buffer.data(), buffer.size())) > 0) {
     std::size_t at = 0;
     while (at < got) {
+      if (piece == 0) piece_start = read_before + at;
       std::size_t room = std::min(got - at, piece_limit - piece);
       const char* start = buffer.data() + at;
       const void* line_feed = std::memchr(start, '\n', room);
@@ -521,6 +524,7 @@ void Runtime::import_fixed_text(std::string_view file, LongLines long_lines,
       at += take;
       if (line_feed || piece == piece_limit) store();
     }
+    read_before += got;
   }
   if (piece > 0) store();  // a last line without a line feed
   in.close();

@@ -20,10 +20,18 @@ class WorkArea;  // defined in runtime.cpp
 // the same length.
 using KeyFunction = std::function<std::string()>;
 
+// Where the text of an imported record stands in its file, for an edit that
+// needs more of a line than the record holds.
+struct ImportedLine {
+  std::uint64_t offset = 0;  // of the record's first byte in the file
+  bool cut = false;          // text goes on past the record, not only line ends
+};
+
 // Edits the field bytes of one imported line (all fields, concatenated at
 // full width) before the record is stored, so that a record that is
 // reshaped on import is written once.
-using ImportEdit = std::function<void(std::string& field_bytes)>;
+using ImportEdit =
+    std::function<void(std::string& field_bytes, const ImportedLine& line)>;
 
 // The state of one run, handed to every phase: the two work areas with their
 // tables and indexes, the switches, the printed-line output file, the screen.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -85,8 +87,15 @@ TEST_F(FixedText, LongLinesGoOnAsPiecesOrAreCut) {
   write_file("in.txt", huge + "\r\nD\nE");
   platform::Runtime run;
   make_table(run, "t", {{"f", "c", 5, 0}});
-  run.import_fixed_text("in", LongLines::kWholeLine);
+  // Where each line begins, also past the read buffer, and which goes on.
+  std::vector<std::pair<std::uint64_t, bool>> where;
+  run.import_fixed_text("in", LongLines::kWholeLine,
+                        [&](std::string&, const platform::ImportedLine& line) {
+                          where.emplace_back(line.offset, line.cut);
+                        });
   EXPECT_EQ(records_of(run), (Records{"CCCCC", "D    ", "E    "}));
+  EXPECT_EQ(where, (std::vector<std::pair<std::uint64_t, bool>>{
+                       {0, true}, {huge.size() + 2, false}, {huge.size() + 4, false}}));
   make_table(run, "t", {{"f", "c", 5, 0}});
   run.import_fixed_text("in", LongLines::kPieces);
   // 300,005 bytes up to the LF: 290 full pieces and one of 1,015.
@@ -101,15 +110,19 @@ TEST_F(FixedText, ImportEditSeesEachRecordBeforeItIsStored) {
   platform::Runtime run;
   make_table(run, "t", {{"a", "c", 3, 0}, {"n", "n", 4, 0}});
   Records seen;
-  run.import_fixed_text("in", LongLines::kPieces, [&](std::string& bytes) {
-    seen.push_back(bytes);
-    bytes[0] = '#';
-  });
+  std::vector<std::pair<std::uint64_t, bool>> where;  // offset, cut
+  run.import_fixed_text("in", LongLines::kPieces,
+                        [&](std::string& bytes, const platform::ImportedLine& line) {
+                          seen.push_back(bytes);
+                          where.emplace_back(line.offset, line.cut);
+                          bytes[0] = '#';
+                        });
   EXPECT_EQ(seen, (Records{"ab    0", "1234567"}));
+  EXPECT_EQ(where, (std::vector<std::pair<std::uint64_t, bool>>{{0, false}, {3, true}}));
   EXPECT_EQ(records_of(run), (Records{"#b    0", "#234567"}));
 
   try {
-    run.import_fixed_text("in", LongLines::kPieces, [](std::string& bytes) { bytes += "x"; });
+    run.import_fixed_text("in", LongLines::kPieces, [](std::string& bytes, const platform::ImportedLine&) { bytes += "x"; });
     ADD_FAILURE() << "no error for a record that grew";
   } catch (const platform::Error& error) {
     EXPECT_STREQ(error.what(), "cannot append to t.dbf: an edited record of 8 bytes, expected 7");

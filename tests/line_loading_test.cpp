@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ TEST(SplitLine, Affiliations) {
       {"a semicolon after the closing quote still splits",
        ",\"A, X; B, Y\";2020;Z",
        {{"A, X", "X"}, {"B, Y", "Y"}, {"2020;Z", "2020;Z"}}},
+      {"a piece that begins with the last double quote still splits",
+       ",A; \"B; C",
+       {{"A", "A"}, {"B", "B"}, {"C", "C"}}},
       {"doubled quotes",
        ",\"A \"\"x\"\", X; B \"\"y\"\", Y\"",
        {{"A x, X", "X"}, {"B   y  , Y ", "Y "}}},
@@ -127,6 +131,59 @@ TEST(CheckFits, Limits) {
   }
 }
 
+// A line read back whole from the file splits as the same line held in
+// memory does, whatever its bytes and wherever the read blocks end: lines
+// made of the bytes that matter, some long enough to span several blocks.
+class WholeLine : public testing_util::InTempDir {};
+
+TEST_F(WholeLine, SplitsAsTheLineInMemory) {
+  std::mt19937 random(12);
+  const std::string bytes = ",;\" a\t\r\x1A";
+  auto random_line = [&](std::size_t length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += bytes[random() % bytes.size()];
+    return line;
+  };
+  const std::size_t block = 64 * 1024;
+  std::vector<std::string> lines = {
+      "", ",", "\r\r", "a \r \x1A\r", "\t\"x;y\"", std::string(block - 1, ' ') + "a\r  \r\r",
+      std::string(block, 'a') + ",\"b;c\"" + std::string(block, ' ') + "\r",
+      "x" + std::string(block - 1, ' ') + "\r" + std::string(block, ' ') + "\x1A",
+      std::string(3 * block, ' ')};
+  for (int i = 0; i < 300; ++i) lines.push_back(random_line(random() % 64));
+  for (int i = 0; i < 20; ++i) lines.push_back(random_line(block - 40 + random() % 80));
+  for (int i = 0; i < 4; ++i) lines.push_back(random_line(3 * block + random() % block));
+
+  // One file of all the lines, one after another.
+  std::string file = "first line\r\n";
+  std::vector<std::uint64_t> offsets;
+  for (const std::string& line : lines) {
+    offsets.push_back(file.size());
+    file += line + "\n";
+  }
+  write_file("whole.txt", file + "last line");
+  platform::OsFile in("whole.txt", platform::OsFile::Mode::kRead);
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    // What the field would hold if it were wide enough: the line without
+    // its line end, from its first comma on.
+    std::string held = line;
+    while (!held.empty() && (held.back() == '\r' || held.back() == '\x1A')) held.pop_back();
+    if (std::size_t comma = held.find(','); comma != std::string::npos) held.erase(0, comma);
+    const std::vector<Affiliation> expected = convert::split_line(held);
+
+    const convert::WholeLine whole = convert::read_whole_line(in, offsets[i]);
+    EXPECT_EQ(whole.blank(), expected.empty()) << testing::PrintToString(line.substr(0, 80));
+    if (whole.blank()) continue;
+    std::vector<Affiliation> got;
+    convert::split_whole_line(in, whole, [&](std::string_view cs, std::string_view country) {
+      got.push_back({std::string(cs), std::string(country)});
+    });
+    EXPECT_EQ(got, expected) << testing::PrintToString(line.substr(0, 80));
+  }
+}
+
 class LineLoading : public testing_util::InTempDir {
  protected:
   // Loads `txt` as "scopus.txt" into fresh working tables.
@@ -172,25 +229,114 @@ TEST_F(LineLoading, HeaderOnlyOrEmptyGivesNoAffiliation) {
   }
 }
 
-// A line longer than the field is one record: its first 20,704 bytes, cut at
-// the first comma among them. The next line is a record of its own.
-TEST_F(LineLoading, LongLineIsOneRecord) {
-  const std::string head(20'000, 'h');
-  const std::string long_line =
-      head + ",\"Univ A, Oslo, Norway;" + std::string(5'000, 'x') + ", Far, Away\"";
-  const std::string no_comma_in_reach = std::string(20'704, 'n') + ",tail";
-  load("Header\r\n" + long_line + "\r\n" + no_comma_in_reach + "\r\n" +
-       "Next,\"Lab B, Rome, Italy\"\r\n");
-  const std::string stored = long_line.substr(0, convert::kLineWidth);
+// Affiliation k of a large collaboration's line, about 60 bytes.
+std::string affiliation(int k) {
+  return "Department of Physics " + std::to_string(k) + ", University of Place " +
+         std::to_string(k) + ", City" + std::to_string(k) + ", Country" +
+         std::to_string(k % 7);
+}
+
+// Affiliations 1 to `count` in double quotes, separated by "; ".
+std::string affiliation_list(int count) {
+  std::string list = "\"";
+  for (int k = 1; k <= count; ++k) list += (k > 1 ? "; " : "") + affiliation(k);
+  return list + "\"";
+}
+
+// The "cs" records of document `nr` holding affiliations 1 to `count`, the
+// last one ending in `last_end` (the closing quote's blank and what follows).
+std::vector<CsRecord> records_of(const std::string& nr, int count,
+                                 const std::string& last_end, const std::string& last_country) {
+  std::vector<CsRecord> records;
+  for (int k = 1; k <= count; ++k) {
+    std::string csnr = std::to_string(k);
+    csnr.insert(0, 4 - csnr.size(), ' ');
+    records.push_back({nr, csnr, affiliation(k), "Country" + std::to_string(k % 7)});
+  }
+  records.back().cs += last_end;
+  records.back().country = last_country;
+  return records;
+}
+
+// A line longer than the field keeps its first 20,704 bytes in "line", cut
+// at the first comma among them, and gives every affiliation it holds, as if
+// the field were wide enough, wherever the width falls.
+TEST_F(LineLoading, LongLineGivesEveryAffiliation) {
+  const std::string list = affiliation_list(294);  // 20 KB, the last in "Country0"
+  const std::size_t quote = list.size() - 1;       // of the closing quote
+  const std::size_t semicolon = list.find(';', 10'000);
+  struct Case {
+    const char* what;
+    std::size_t at_width;  // which byte of the list and what follows is the field's last
+    std::string after;     // what follows the list
+    std::string last_end, last_country;
+  } cases[] = {
+      {"inside an affiliation", semicolon - 17, "", " ", "Country0 "},
+      {"on a semicolon", semicolon, "", " ", "Country0 "},
+      {"one byte before the closing quote", quote - 1, "", " ", "Country0 "},
+      {"on the closing quote, the line's last byte", quote, "", " ", "Country0 "},
+      {"on the closing quote, further columns after it", quote, ",2019", " ,2019", "2019"},
+      {"one byte past the closing quote", quote + 1, ",2019", " ,2019", "2019"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The first column moves the list so that the width falls where asked.
+    const std::string first_column = "2-s2.0-" + std::string(convert::kLineWidth - 9 - c.at_width, '8');
+    const std::string line = first_column + "," + list + c.after;
+    ASSERT_EQ(line[convert::kLineWidth - 1], (list + c.after)[c.at_width]);
+    load("EID,Affiliations\r\n" + line + "\r\n");
+    std::string stored = line.substr(first_column.size(), convert::kLineWidth - first_column.size());
+    EXPECT_EQ(without_date(read_file("line.dbf")), line_dbf({",Affiliations", stored}));
+    EXPECT_EQ(without_date(read_file("cs.dbf")),
+              cs_dbf(records_of("1", 294, c.last_end, c.last_country)));
+  }
+}
+
+// Long lines of other shapes: the list split from the whole line, the blank
+// test made on the whole line, LF line ends.
+TEST_F(LineLoading, LongLinesOfEveryShape) {
+  const std::string list = affiliation_list(400);
+  const std::string unquoted = list.substr(1, list.size() - 2);
+  const std::string blanks(convert::kLineWidth, ' ');
+  load(std::string("Header\n") +
+       // No double quote: one affiliation, its country beyond the width.
+       "A," + unquoted + "\n" +
+       // Blank lines take no number, however long.
+       "\n" + std::string(30'000, ' ') + "\r\n" +
+       // The first comma is past the width.
+       std::string(convert::kLineWidth, 'n') + ",tail\n" +
+       // Blank in the field, not as a whole.
+       blanks + "Univ B, Oslo, Norway\n" + "\t" + blanks + ",\"Univ C, Rome, Italy\"\n" +
+       // The last line, without a line end.
+       "B," + list);
   EXPECT_EQ(without_date(read_file("line.dbf")),
-            line_dbf({"Header", stored.substr(head.size()), std::string(20'704, 'n'),
-                      ",\"Lab B, Rome, Italy\""}));
-  const std::string cut_tail = stored.substr(head.size() + 23);
-  EXPECT_EQ(without_date(read_file("cs.dbf")),
-            cs_dbf({{"1", "   1", "Univ A, Oslo, Norway", "Norway"},
-                    {"1", "   2", cut_tail.substr(0, 254), cut_tail.substr(0, 80)},
-                    {"2", "   1", std::string(254, 'n'), std::string(80, 'n')},
-                    {"3", "   1", "Lab B, Rome, Italy ", "Italy "}}));
+            line_dbf({"Header", ("," + unquoted).substr(0, convert::kLineWidth - 1), "", "",
+                      std::string(convert::kLineWidth, 'n'), "",
+                      ("\t" + blanks).substr(0, convert::kLineWidth),
+                      ("," + list).substr(0, convert::kLineWidth - 1)}));
+  std::vector<CsRecord> expected = {
+      {"1", "   1", unquoted.substr(0, 254), "Country1"},
+      {"2", "   1", "tail", "tail"},
+      {"3", "   1", "Oslo, Norway", "Norway"},
+      {"4", "   1", "Univ C, Rome, Italy ", "Italy "},
+  };
+  for (CsRecord& record : records_of("5", 400, " ", "Country1 ")) expected.push_back(record);
+  EXPECT_EQ(without_date(read_file("cs.dbf")), cs_dbf(expected));
+}
+
+// The limit of 9,999 affiliations holds for the whole of a long line.
+TEST_F(LineLoading, AffiliationLimitPastTheWidth) {
+  load("Header\r\nA," + affiliation_list(9'999) + "\r\n");
+  platform::Runtime run;
+  run.open_table("cs");
+  EXPECT_EQ(run.record_count(), 9'999u);
+
+  write_file("scopus.csv", "Authors,Affiliations\n\nA," + affiliation_list(10'000) + "\n");
+  testing_util::RunResult result = testing_util::run_talvoren(dir_);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors,
+            "talvoren: cannot convert scopus.csv: line 3: more than 9,999 "
+            "affiliations in one document\n");
 }
 
 TEST_F(LineLoading, NineThousandNineHundredNinetyNineAffiliationsFit) {

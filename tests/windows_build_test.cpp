@@ -87,6 +87,19 @@ std::string awkward_export() {
   return csv;
 }
 
+// Lines longer than a record of "line", whose affiliations are read back
+// from the file, with a long blank line between them.
+std::string long_line_export() {
+  std::string list;
+  for (int k = 1; k <= 400; ++k) {
+    list += (k > 1 ? "; Lab " : "Lab ") + std::to_string(k) + ", University of Place " +
+            std::to_string(k) + ", City" + std::to_string(k % 13) + ", Country" +
+            std::to_string(k % 7);
+  }
+  return "EID,Affiliations\r\nA,\"" + list + "\",2019\r\n" + std::string(30'000, ' ') +
+         "\r\nB,\"" + list + "\"\n";
+}
+
 struct Export {
   std::string name;
   std::string bytes;
@@ -95,7 +108,8 @@ struct Export {
 // The awkward export, the sample export of the source tree, and every
 // "scopus.csv" among the test data.
 std::vector<Export> exports() {
-  std::vector<Export> found{{"awkward export", awkward_export()}};
+  std::vector<Export> found{{"awkward export", awkward_export()},
+                            {"long lines", long_line_export()}};
   fs::path data = TALVOREN_TEST_DATA;
   fs::path sample = data.parent_path().parent_path() / "sample" / "scopus.csv";
   if (fs::is_regular_file(sample)) found.push_back({sample.string(), read_file(sample)});
