@@ -99,11 +99,11 @@ void ExportConverter::finish(std::string_view last_chunk, std::string& out) {
   out.resize(end == std::string::npos || end < start ? start : end + 1);
 }
 
-void export_copy(platform::Runtime&) {
+void export_copy(platform::Runtime&, const platform::KeepUnchanged& input) {
   // Converted chunks are gathered and written in blocks of about this size.
   constexpr std::size_t kWriteBlock = 64 * 1024;
 
-  platform::ByteStream infile = platform::open_for_reading("scopus.csv");
+  platform::ByteStream infile = platform::open_for_reading(input);
   platform::erase_file("data2.txt");
   platform::ByteStream outfile = platform::create_file("scopus.txt");
   ExportConverter converter;

@@ -1,6 +1,7 @@
 #ifndef TALVOREN_CONVERT_PHASES_H_
 #define TALVOREN_CONVERT_PHASES_H_
 
+#include "platform/os_file.h"
 #include "platform/runtime.h"
 
 namespace convert {
@@ -14,7 +15,10 @@ enum class InputCheck {
   kNoAnswer,  // the input ended while "scopus.csv" was still missing
 };
 InputCheck input_check(platform::Runtime& run);
-void export_copy(platform::Runtime& run);          // scopus.csv -> scopus.txt
+// `input` is "scopus.csv", held open for the whole run: the copy reads it
+// through that handle, never through the name.
+void export_copy(platform::Runtime& run,           // scopus.csv -> scopus.txt
+                 const platform::KeepUnchanged& input);
 void working_tables(platform::Runtime& run);       // temp, line, cs
 void line_loading(platform::Runtime& run);         // scopus.txt -> line -> cs
 void place_normalisation(platform::Runtime& run);  // places of cs, pack

@@ -24,9 +24,10 @@ int talvoren(platform::Runtime& run) {
       return 1;
   }
   // The export is only ever read: no file that the run writes may be it,
-  // under any name.
+  // under any name. It stays open until the run ends, so that what is kept
+  // is what the copy reads, even when its name is given to another file.
   const platform::KeepUnchanged keep_export("scopus.csv");
-  export_copy(run);
+  export_copy(run, keep_export);
   working_tables(run);
   line_loading(run);
   place_normalisation(run);

@@ -44,6 +44,10 @@ ByteStream open_for_reading(std::string_view name) {
   return ByteStream(OsFile(std::string(name), OsFile::Mode::kRead));
 }
 
+ByteStream open_for_reading(const KeepUnchanged& kept) {
+  return ByteStream(kept.reading());
+}
+
 ByteStream create_file(std::string_view name) {
   return ByteStream(OsFile(std::string(name), OsFile::Mode::kCreate));
 }

@@ -29,6 +29,8 @@ class ByteStream {
 };
 
 ByteStream open_for_reading(std::string_view name);
+// The kept file itself, from its start: its name is not opened again.
+ByteStream open_for_reading(const KeepUnchanged& kept);
 ByteStream create_file(std::string_view name);  // created or truncated
 // Reads up to n bytes into the start of `buffer`, its other bytes unchanged,
 // and returns the count (0 at the end). REQUIRES: buffer.size() >= n.

@@ -23,9 +23,10 @@ std::vector<KeptFile>& kept_files() {
 
 }  // namespace
 
-KeepUnchanged::KeepUnchanged(const std::string& name) {
-  // A name that leads to nothing yet cannot be opened as anything else.
-  if (std::optional<FileIdentity> identity = os_file_identity(name)) {
+KeepUnchanged::KeepUnchanged(const std::string& name)
+    : file_(name, OsFile::Mode::kRead) {
+  // A file whose identity the system cannot tell matches nothing.
+  if (std::optional<FileIdentity> identity = file_.identity()) {
     kept_files().push_back({*identity, name});
     kept_ = true;
   }
@@ -35,12 +36,22 @@ KeepUnchanged::~KeepUnchanged() {
   if (kept_) kept_files().pop_back();
 }
 
+OsFile KeepUnchanged::reading() const { return file_.duplicate(); }
+
 void KeepUnchanged::check(const FileIdentity& opened, const char* operation,
                           const std::string& name) {
   for (const KeptFile& kept : kept_files()) {
     if (kept.identity == opened)
       throw Error(operation, name, "it is the same file as " + kept.name);
   }
+}
+
+bool KeepUnchanged::is_last_name(const FileIdentity& named, std::uint64_t links) {
+  if (links > 1) return false;
+  for (const KeptFile& kept : kept_files()) {
+    if (kept.identity == named) return true;
+  }
+  return false;
 }
 
 }  // namespace platform

@@ -8,6 +8,19 @@
 
 namespace platform {
 
+// Which file an open file is, whatever name it was opened by: a file reached
+// by two names has one identity (device and inode; volume serial number and
+// file identifier). Windows gives a 128-bit identifier where the file system
+// has one and a 64-bit index elsewhere; `kind` says which, and identities of
+// two kinds never match.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file_high = 0;
+  std::uint64_t file = 0;
+  int kind = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // A file of the current directory, read and written as raw bytes at explicit
 // offsets. Every failure throws Error naming the file. The only code that
 // knows which operating system it runs on lives behind this class (one
@@ -19,7 +32,8 @@ class OsFile {
   OsFile() = default;
   // kRead: must exist. kReadWrite: must exist, opened for both.
   // kCreate: created or truncated, read and write. kAppendCreate: created or
-  // truncated, written at the end only (printed lines).
+  // truncated, written at the end only (printed lines). A file created or
+  // truncated gets this moment as its modification time, empty or not.
   OsFile(const std::string& name, Mode mode);
   OsFile(OsFile&& other) noexcept;
   OsFile& operator=(OsFile&& other) noexcept;
@@ -40,6 +54,12 @@ class OsFile {
   std::uint64_t size();
   void truncate(std::uint64_t size);
   void close();
+  // None when the system cannot tell (a device; a zero file index, as some
+  // network file systems give), so that it never matches another.
+  std::optional<FileIdentity> identity() const;
+  // A second handle on this open file, for reading it without opening its
+  // name again; it starts where this one stands on POSIX, at 0 on Windows.
+  OsFile duplicate() const;
 
  private:
   std::string name_;
@@ -53,36 +73,41 @@ class OsFile {
 
 bool os_file_exists(const std::string& name);  // file or directory
 // Never fails: a file that is missing or cannot be erased stays as it is,
-// and whatever creates it next reports what stands in the way.
+// and whatever creates it next reports what stands in the way. The last name
+// of a file kept unchanged is left too (a link to it is only a link, and
+// goes).
 void os_erase_file(const std::string& name);
 
-// Which file a name leads to, through links: a file reached by two names has
-// one identity (device and inode; volume serial number and file index).
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t file = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-// None when the name leads to nothing that can be asked.
-std::optional<FileIdentity> os_file_identity(const std::string& name);
-
-// While it lives, the file that `name` leads to is never written: an OsFile
-// opened for writing that turns out to be that file, under whatever name,
-// throws Error("cannot create" or "cannot open", its own name,
-// "it is the same file as " + name) before a byte of it changes.
+// Opens `name` for reading and holds it open while it lives; until then the
+// file is never written: an OsFile opened for writing that turns out to be
+// that file, under whatever name, throws Error("cannot create" or "cannot
+// open", its own name, "it is the same file as " + name) before a byte of it
+// changes, and os_erase_file leaves its last name alone. Held open, the file
+// keeps its identity even when its name is given to another file, so no
+// later file can take it over.
 class KeepUnchanged {
  public:
+  // Throws Error("cannot open", name, reason) as OsFile does.
   explicit KeepUnchanged(const std::string& name);
   ~KeepUnchanged();
   KeepUnchanged(const KeepUnchanged&) = delete;
   KeepUnchanged& operator=(const KeepUnchanged&) = delete;
 
+  // The kept file itself through a handle of its own, whatever its name
+  // leads to by now. On POSIX the handles share one position, which only
+  // the returned one moves: REQUIRES: called once.
+  OsFile reading() const;
+
   // Throws the error above when `opened` is a file kept unchanged.
   // `operation` and `name` describe the opening.
   static void check(const FileIdentity& opened, const char* operation,
                     const std::string& name);
+  // True when a name that is the file `named` itself, no link followed,
+  // is the last of its `links` names and that file is kept unchanged.
+  static bool is_last_name(const FileIdentity& named, std::uint64_t links);
 
  private:
+  OsFile file_;
   bool kept_ = false;
 };
 

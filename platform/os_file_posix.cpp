@@ -35,7 +35,7 @@ bool truncates(OsFile::Mode mode) {
 }
 
 FileIdentity identity_of(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev),
+  return {static_cast<std::uint64_t>(status.st_dev), 0,
           static_cast<std::uint64_t>(status.st_ino)};
 }
 
@@ -72,9 +72,9 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     // A directory opens for reading on POSIX but is no file of ours.
     if (S_ISDIR(status.st_mode)) throw system_error(verb_for(mode), name, EISDIR);
     if (mode != Mode::kRead) KeepUnchanged::check(identity_of(status), verb_for(mode), name);
-    // As O_TRUNC would: devices and pipes keep what they are.
-    if (truncates(mode) && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        ::ftruncate(fd, 0) != 0)
+    // As O_TRUNC would: devices and pipes keep what they are. An empty file
+    // is cut too, which gives it a new modification time as O_TRUNC did.
+    if (truncates(mode) && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0)
       throw system_error(verb_for(mode), name, errno);
   } catch (...) {
     ::close(fd);
@@ -145,6 +145,20 @@ void OsFile::truncate(std::uint64_t size) {
     throw system_error("cannot write", name_, errno);
 }
 
+std::optional<FileIdentity> OsFile::identity() const {
+  struct stat status;
+  if (::fstat(fd_, &status) != 0) return std::nullopt;
+  return identity_of(status);
+}
+
+OsFile OsFile::duplicate() const {
+  OsFile copy;
+  copy.name_ = name_;
+  copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy.fd_ < 0) throw system_error("cannot open", name_, errno);
+  return copy;
+}
+
 void OsFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;
@@ -158,12 +172,13 @@ bool os_file_exists(const std::string& name) {
   return ::stat(name.c_str(), &status) == 0;
 }
 
-void os_erase_file(const std::string& name) { ::unlink(name.c_str()); }
-
-std::optional<FileIdentity> os_file_identity(const std::string& name) {
+void os_erase_file(const std::string& name) {
+  // lstat: a symbolic link is a file of its own, never the one it leads to.
   struct stat status;
-  if (::stat(name.c_str(), &status) != 0) return std::nullopt;
-  return identity_of(status);
+  if (::lstat(name.c_str(), &status) == 0 &&
+      KeepUnchanged::is_last_name(identity_of(status), status.st_nlink))
+    return;
+  ::unlink(name.c_str());
 }
 
 Date os_today() {

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -120,18 +122,49 @@ void write_handle(HANDLE handle, const std::string& name,
   }
 }
 
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber,
-          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+// The two ways the system names a file; an identity taken one way is
+// compared only with identities taken the same way.
+constexpr int kFileId128 = 1;
+constexpr int kFileIndex64 = 2;
+
+// The 128-bit file identifier where the file system gives one, else the
+// 64-bit file index; none for a device, or for an identifier of zero, which
+// some network file systems give every file.
+std::optional<FileIdentity> identity_of(HANDLE handle) {
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    static_assert(sizeof id.FileId.Identifier == sizeof high + sizeof low);
+    std::memcpy(&low, id.FileId.Identifier, sizeof low);
+    std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+    if (high == 0 && low == 0) return std::nullopt;
+    return FileIdentity{id.VolumeSerialNumber, high, low, kFileId128};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  if (index == 0) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, 0, index, kFileIndex64};
 }
 
 // Cuts a file opened for writing to nothing, as CREATE_ALWAYS would have:
-// devices keep what they are.
-void truncate_handle(HANDLE handle, const std::string& name) {
+// devices keep what they are. A file that was there and empty already is
+// not changed by the cut, so it is given this moment as its last-write time
+// by hand (which holds for the rest of this handle's life).
+void truncate_handle(HANDLE handle, const std::string& name, bool existed) {
   if (GetFileType(handle) != FILE_TYPE_DISK) return;
+  LARGE_INTEGER size{};
   LARGE_INTEGER start{};
-  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
+  if (!GetFileSizeEx(handle, &size) ||
+      !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle))
     throw windows_error("cannot create", name, GetLastError());
+  if (existed && size.QuadPart == 0) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    if (!SetFileTime(handle, nullptr, nullptr, &now))
+      throw windows_error("cannot create", name, GetLastError());
+  }
 }
 
 }  // namespace
@@ -164,13 +197,15 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     throw windows_error(verb_for(mode), name, GetLastError());
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   try {
     // A device answers no such question, and is no file that is kept.
-    BY_HANDLE_FILE_INFORMATION info;
-    if (mode != Mode::kRead && GetFileInformationByHandle(handle, &info))
-      KeepUnchanged::check(identity_of(info), verb_for(mode), name);
+    if (mode != Mode::kRead) {
+      if (std::optional<FileIdentity> identity = identity_of(handle))
+        KeepUnchanged::check(*identity, verb_for(mode), name);
+    }
     if (mode == Mode::kCreate || mode == Mode::kAppendCreate)
-      truncate_handle(handle, name);
+      truncate_handle(handle, name, existed);
   } catch (...) {
     CloseHandle(handle);
     throw;
@@ -242,6 +277,22 @@ void OsFile::truncate(std::uint64_t size) {
     throw windows_error("cannot write", name_, GetLastError());
 }
 
+std::optional<FileIdentity> OsFile::identity() const {
+  return identity_of(static_cast<HANDLE>(handle_));
+}
+
+OsFile OsFile::duplicate() const {
+  HANDLE process = GetCurrentProcess();
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(process, static_cast<HANDLE>(handle_), process, &copy, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS))
+    throw windows_error("cannot open", name_, GetLastError());
+  OsFile file;
+  file.name_ = name_;
+  file.handle_ = copy;
+  return file;
+}
+
 void OsFile::close() {
   if (handle_ == nullptr) return;
   HANDLE handle = static_cast<HANDLE>(handle_);
@@ -255,20 +306,30 @@ bool os_file_exists(const std::string& name) {
   return GetFileAttributesW(wide_name(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void os_erase_file(const std::string& name) { DeleteFileW(wide_name(name).c_str()); }
+namespace {
 
-std::optional<FileIdentity> os_file_identity(const std::string& name) {
-  // No access asked: only the file's information is read. Backup semantics
-  // let a directory answer too.
-  HANDLE handle = CreateFileW(wide_name(name).c_str(), 0,
+// Whether `name` itself is the last name of a file kept unchanged: opened
+// as a reparse point, a symbolic link is a file of its own, never the one it
+// leads to. A name that cannot be opened so is no such name.
+bool is_last_name_of_kept_file(const std::wstring& name) {
+  HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  bool known = GetFileInformationByHandle(handle, &info);
+  std::optional<FileIdentity> identity = identity_of(handle);
+  bool last = identity && GetFileInformationByHandle(handle, &info) &&
+              KeepUnchanged::is_last_name(*identity, info.nNumberOfLinks);
   CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return identity_of(info);
+  return last;
+}
+
+}  // namespace
+
+void os_erase_file(const std::string& name) {
+  const std::wstring wide = wide_name(name);
+  if (is_last_name_of_kept_file(wide)) return;
+  DeleteFileW(wide.c_str());
 }
 
 Date os_today() {

@@ -135,4 +135,49 @@ TEST_F(ByteStreamTest, AFileKeptUnchangedIsWrittenUnderNoName) {
   EXPECT_EQ(read_file("in.csv"), "");
 }
 
+// A file kept unchanged is held open: when a new file takes its name, as an
+// editor saves, no file made afterwards can take its identity, and what is
+// read through the keep is still the file that was kept.
+TEST_F(ByteStreamTest, AKeptFileStaysItselfWhenANewFileTakesItsName) {
+  write_file("in.csv", "old");
+  KeepUnchanged keep("in.csv");
+  write_file("new.csv", "new");
+  std::filesystem::rename("new.csv", "in.csv");
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "out" + std::to_string(i) + ".txt";
+    EXPECT_EQ(error_of([&] {
+                ByteStream out = create_file(name);
+                close_file(out);
+              }),
+              "no error");
+  }
+  ByteStream in = open_for_reading(keep);
+  std::string buffer(4, ' ');
+  EXPECT_EQ(read_bytes(in, buffer, 4), 3);
+  EXPECT_EQ(buffer.substr(0, 3), "old");
+}
+
+// Erasing never removes the last name of a kept file, which would lose it;
+// a link to it, or one name of two, is only a name and goes.
+TEST_F(ByteStreamTest, TheLastNameOfAKeptFileIsNotErased) {
+  namespace fs = std::filesystem;
+  write_file("data.txt", "abc");
+  fs::create_symlink("data.txt", "in.csv");
+  {
+    KeepUnchanged keep("in.csv");
+    erase_file("data.txt");  // the kept file itself, under its only name
+    EXPECT_EQ(read_file("data.txt"), "abc");
+    fs::create_hard_link("data.txt", "hard.txt");
+    fs::create_symlink("hard.txt", "soft.txt");
+    erase_file("soft.txt");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status("soft.txt")));
+    erase_file("data.txt");  // one name of two
+    EXPECT_FALSE(fs::exists(fs::symlink_status("data.txt")));
+    erase_file("hard.txt");  // the last name now
+    EXPECT_EQ(read_file("hard.txt"), "abc");
+  }
+  erase_file("hard.txt");  // kept no longer
+  EXPECT_FALSE(fs::exists("hard.txt"));
+}
+
 }  // namespace

@@ -24,7 +24,8 @@ class ExportCopy : public testing_util::InTempDir {
     write_file("scopus.csv", csv);
     {
       platform::Runtime run;
-      convert::export_copy(run);
+      const platform::KeepUnchanged input("scopus.csv");
+      convert::export_copy(run, input);
     }
     EXPECT_EQ(read_file("scopus.csv"), csv) << "the export was changed";
     return read_file("scopus.txt");
@@ -176,7 +177,8 @@ TEST_F(ExportCopy, UnreadableExportOrUnwritableCopyIsAnError) {
     std::filesystem::create_directory(c.directory);
     platform::Runtime run;
     try {
-      convert::export_copy(run);
+      const platform::KeepUnchanged input("scopus.csv");
+      convert::export_copy(run, input);
       ADD_FAILURE() << "no error for " << c.directory;
     } catch (const platform::Error& error) {
       EXPECT_STREQ(error.what(), c.message);

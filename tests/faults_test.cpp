@@ -84,6 +84,7 @@ void child_fail(const char* what, int code) {
 struct RunOptions {
   bool unprivileged = false;              // as user 65534 when we are root
   std::optional<rlim_t> file_size_limit;  // bytes, with SIGXFSZ ignored
+  std::function<void()> meanwhile = {};   // done while the run goes on
 };
 
 const RunOptions kUnprivileged{true, std::nullopt};
@@ -173,6 +174,7 @@ class Faults : public ::testing::Test {
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       child_fail(program.c_str(), 127);
     }
+    if (options.meanwhile) options.meanwhile();
     int raw = 0;
     while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
     }
@@ -181,6 +183,21 @@ class Faults : public ::testing::Test {
     ::close(out);
     ::close(err);
     return outcome;
+  }
+
+  // Opens the pipe `fifo` for writing once the run has opened it for
+  // reading; -1 when that has not happened within a few seconds.
+  static int writer_once_read(const fs::path& fifo) {
+    for (int tries = 0; tries < 5000; ++tries) {
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, 0);
+        return fd;
+      }
+      if (errno != ENXIO) break;
+      ::usleep(1000);
+    }
+    return -1;
   }
 
   void expect_failure(const Outcome& outcome, const std::string& message) {
@@ -333,6 +350,77 @@ TEST_F(Faults, NoFileOfTheRunIsTheExport) {
       EXPECT_EQ(fs::hard_link_count(dir_ / "scopus.csv"), 1u);
     }
   }
+}
+
+// "scopus.csv" a symbolic link to a name that the run erases: that name is
+// the export's last, so it stays. A name that no phase writes leaves the run
+// to go on; one that a phase writes afterwards stops it there.
+TEST_F(Faults, TheExportUnderANameTheRunErasesIsLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* message;  // nullptr: the run ends normally
+  };
+  const Case cases[] = {
+      {"data2.txt", nullptr},
+      {"inst.txt", nullptr},
+      {"ucountry.idx", "cannot create ucountry.idx: it is the same file as scopus.csv"},
+      {"words.txt", "cannot create words.txt: it is the same file as scopus.csv"},
+      {"temp.dbf", "cannot create temp.dbf: it is the same file as scopus.csv"},
+      {"words.dbf", "cannot create words.dbf: it is the same file as scopus.csv"},
+      {"temp.txt", "cannot create temp.txt: it is the same file as scopus.csv"},
+      {"cities.txt", "cannot create cities.txt: it is the same file as scopus.csv"},
+  };
+  const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_folder();
+    fs::copy_file(fixture / "scopus.csv", dir_ / c.name);
+    fs::create_symlink(c.name, dir_ / "scopus.csv");
+    export_bytes_ = read_file(dir_ / "scopus.csv");
+    export_time_ = fs::last_write_time(dir_ / "scopus.csv");
+
+    Outcome outcome = run();
+    expect_export_unchanged();
+    EXPECT_TRUE(fs::is_symlink(dir_ / "scopus.csv"));
+    if (c.message != nullptr) {
+      expect_failure(outcome, c.message);
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      for (const char* name : {"scopus.txt", "cities.txt", "data.txt"})
+        EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
+    }
+  }
+}
+
+// An editor saves by renaming a new file over the old one. Done to
+// "scopus.csv" while the run has it open, the run goes on with the file it
+// opened, which it holds to the end: no file that the run makes afterwards
+// can take that file's identity. Here the export is a pipe, so that the new
+// file comes exactly between the opening and the first byte read.
+TEST_F(Faults, AnExportReplacedDuringTheRunIsReadAndKeptAsOpened) {
+  const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
+  const std::string bytes = read_file(fixture / "scopus.csv");
+  ASSERT_EQ(::mkfifo((dir_ / "scopus.csv").c_str(), 0644), 0) << std::strerror(errno);
+  RunOptions options;
+  options.meanwhile = [&] {
+    int fd = writer_once_read(dir_ / "scopus.csv");
+    if (fd < 0) {
+      ADD_FAILURE() << "the run never opened scopus.csv";
+      return;
+    }
+    testing_util::write_file(dir_ / "new.csv", bytes);
+    fs::rename(dir_ / "new.csv", dir_ / "scopus.csv");
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+
+  Outcome outcome = run(options);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors, "");
+  for (const char* name : {"scopus.txt", "cities.txt", "data.txt"})
+    EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
+  EXPECT_EQ(read_file(dir_ / "scopus.csv"), bytes);
 }
 
 // "data2.txt" and "inst.txt" are erased in passing; one that cannot be

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -53,6 +54,21 @@ TEST_F(RunTest, ConvertsTheExportIntoEveryOutputFile) {
   for (const char* index : {"ucountry.idx", "words.idx", "country2.idx"}) {
     EXPECT_TRUE(fs::exists(index)) << index;
   }
+}
+
+// Every output is written anew, with this run's time, even one that was
+// empty already and stays empty: "data.txt" of an export without documents.
+TEST_F(RunTest, AnOutputThatStaysEmptyGetsThisRunsTime) {
+  write_file("scopus.csv", "Authors,Affiliations,Title\n");
+  write_file("data.txt", "");
+  const fs::file_time_type old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time("data.txt", old_time);
+
+  testing_util::RunResult result = testing_util::run_talvoren(dir_);
+
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(read_file("data.txt"), "");
+  EXPECT_GT(fs::last_write_time("data.txt"), old_time + std::chrono::hours(23));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -245,6 +246,43 @@ TEST_F(WindowsBuild, LeavesWhatItCannotEraseAndGoesOn) {
   EXPECT_EQ(windows_.errors, "");
   EXPECT_EQ(read_file(dir_ / "windows" / "data2.txt"), "kept");
   fs::remove(dir_ / "windows" / "data2.txt");
+  expect_same_files();
+}
+
+TEST_F(WindowsBuild, KeepsTheExportUnderANameItErases) {
+  // "scopus.csv" a symbolic link to a name the run erases: that name is the
+  // export's last, so both leave it; a name written afterwards stops both.
+  struct Case {
+    const char* name;
+    int status;
+  };
+  for (const Case& c : {Case{"data2.txt", 0}, Case{"inst.txt", 0},
+                        Case{"words.txt", 2}, Case{"temp.txt", 2}}) {
+    SCOPED_TRACE(c.name);
+    for (const char* build : {"linux", "windows"}) {
+      fs::remove_all(dir_ / build);
+      fs::create_directory(dir_ / build);
+      write_file(dir_ / build / c.name, awkward_export());
+      fs::create_symlink(c.name, dir_ / build / "scopus.csv");
+    }
+    run_both("");
+    EXPECT_EQ(linux_.status, c.status) << linux_.errors;
+    EXPECT_EQ(windows_.status, c.status) << windows_.errors;
+    EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
+    EXPECT_EQ(read_file(dir_ / "windows" / c.name), awkward_export());
+    expect_same_files();
+  }
+}
+
+TEST_F(WindowsBuild, GivesAnOutputThatStaysEmptyThisRunsTime) {
+  put_in_both("scopus.csv", "Authors,Affiliations,Title\n");
+  put_in_both("data.txt", "");
+  const fs::file_time_type old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(dir_ / "windows" / "data.txt", old_time);
+  run_both("");
+  EXPECT_EQ(windows_.status, 0) << windows_.errors;
+  EXPECT_GT(fs::last_write_time(dir_ / "windows" / "data.txt"),
+            old_time + std::chrono::hours(23));
   expect_same_files();
 }
 
