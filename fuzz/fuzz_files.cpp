@@ -40,6 +40,8 @@ void table(std::string_view file) {
   check(header.header_length + std::uint64_t{header.record_count} * header.record_length <=
             file.size(),
         "every record lies within the file");
+  check(header.record_count <= platform::dbf::kMaxRecordCount,
+        "no more records than a table can hold");
   int offset = 0;
   for (const platform::Field& field : layout.fields) {
     check(field.type == 'C' || field.type == 'N', "a field is C or N");

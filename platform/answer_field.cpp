@@ -7,7 +7,8 @@ namespace platform {
 namespace {
 constexpr unsigned char kEnterByte = 0x0D;
 constexpr unsigned char kEscapeByte = 0x1B;
-// The console's virtual-key codes of the arrows that move in the field.
+// The console's virtual-key codes of the keys the field knows by their code.
+constexpr unsigned short kEscapeKey = 0x1B;
 constexpr unsigned short kLeftKey = 0x25;
 constexpr unsigned short kRightKey = 0x27;
 }  // namespace
@@ -15,6 +16,8 @@ constexpr unsigned short kRightKey = 0x27;
 Key console_key(bool key_down, unsigned short virtual_key,
                 unsigned char character, bool alt, bool ctrl) {
   if (!key_down) return {};
+  // Windows gives Esc the character 0x1B, Wine none.
+  if (virtual_key == kEscapeKey) return {Key::Kind::kEscape, 0};
   if (character == 0 && virtual_key == kLeftKey) return {Key::Kind::kLeft, 0};
   if (character == 0 && virtual_key == kRightKey) return {Key::Kind::kRight, 0};
   if (character == kEnterByte) return {Key::Kind::kEnter, 0};

@@ -23,9 +23,10 @@ struct Key {
 
 // A key event of the Windows console, reduced to what decides the field:
 // `virtual_key` is the key's code, `character` the byte it produced in the
-// console's code page (0 for keys that produce none). Alt with a key types
-// nothing; AltGr, which the console reports as Ctrl+Alt, types the character
-// it produces.
+// console's code page (0 for keys that produce none). Esc is known by its
+// code, whatever character comes with it. Alt with a key types nothing;
+// AltGr, which the console reports as Ctrl+Alt, types the character it
+// produces.
 Key console_key(bool key_down, unsigned short virtual_key,
                 unsigned char character, bool alt, bool ctrl);
 

@@ -87,6 +87,7 @@ TEST(ConsoleKey, MapsConsoleKeyEvents) {
       {"N released", false, kLetterN, 'N', false, false, Key::Kind::kNone, 0},
       {"Enter", true, kReturn, '\r', false, false, Key::Kind::kEnter, 0},
       {"Esc", true, kEsc, 0x1B, false, false, Key::Kind::kEscape, 0},
+      {"Esc without its character", true, kEsc, 0, false, false, Key::Kind::kEscape, 0},
       {"blank", true, 0x20, ' ', false, false, Key::Kind::kCharacter, ' '},
       {"8-bit letter", true, 0xDE, 0x84, false, false, Key::Kind::kCharacter, '\x84'},
       {"Left", true, kLeftArrow, 0, false, false, Key::Kind::kLeft, 0},

@@ -225,7 +225,10 @@ TEST_F(Index, RejectsFilesThatAreNoIndex) {
       {header.substr(0, 16), "too short for its key text"},
       {header + entries.substr(0, 9), "size does not match 2 entries"},
       {header + entries + "c", "size does not match 2 entries"},
-      // Entry count times entry size passes 64 bits.
+      // The largest key length and entry count are refused by the size,
+      // before anything is reserved for them. Their product passes 64 bits,
+      // but wraps to no size under 4 GiB: a check that multiplies refuses
+      // this file too.
       {hex("54564958 FFFFFFFF FFFFFFFF 00 00 0000") + entries,
        "size does not match 4294967295 entries"},
   };

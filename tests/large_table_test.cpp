@@ -125,7 +125,8 @@ TEST_F(LargeTable, ReadsChangesAndAppendsPastFourGiB) {
 TEST_F(LargeTable, WindowsBuildReadsChangesAndAppendsPastFourGiB) {
   std::optional<fs::path> exe = testing_util::windows_exe();
   if (!exe) GTEST_SKIP() << "TALVOREN_WINDOWS_EXE names no talvoren.exe";
-  if (!testing_util::wine()) GTEST_SKIP() << "no Wine on PATH";
+  if (!testing_util::wine())
+    GTEST_SKIP() << "no Wine: TALVOREN_WINE unset, none on PATH or in /usr/lib/wine";
   fs::path tool = exe->parent_path() / "large_table_tool.exe";
   ASSERT_TRUE(fs::is_regular_file(tool))
       << "no " << tool << " beside TALVOREN_WINDOWS_EXE (the windows build preset makes it)";

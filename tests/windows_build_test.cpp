@@ -1,7 +1,7 @@
 // The Windows build must leave the very same files as this build. These tests
 // run it under Wine when both are at hand: TALVOREN_WINDOWS_EXE names the
-// talvoren.exe to run, and Wine is found on PATH (or named by TALVOREN_WINE).
-// Without either they are skipped.
+// talvoren.exe to run, and Wine is named by TALVOREN_WINE, found on PATH or
+// where Debian puts it. Without either they are skipped.
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,8 @@ class WindowsBuild : public testing_util::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     if (!windows_exe()) GTEST_SKIP() << "TALVOREN_WINDOWS_EXE names no talvoren.exe";
-    if (!wine()) GTEST_SKIP() << "no Wine on PATH";
+    if (!wine())
+      GTEST_SKIP() << "no Wine: TALVOREN_WINE unset, none on PATH or in /usr/lib/wine";
     fs::create_directory(dir_ / "linux");
     fs::create_directory(dir_ / "windows");
   }
@@ -292,34 +293,44 @@ TEST_F(WindowsBuild, ConsolePromptAtItsPlaceTakesOneKey) {
   if (!testing_util::have_tmux()) GTEST_SKIP() << "no tmux";
   const std::string message = std::string(10, ' ') + " There is no file scopus.csv";
   const std::string prompt = std::string(10, ' ') + " Retry? (Y/N)";
+  // The first Wine program after a pause starts Wine's own services, which
+  // keep that program's terminal and slow its start. A run without a console
+  // starts them here, so that the console program starts alone.
+  ASSERT_EQ(run_windows_talvoren(dir_ / "windows", "n\n").status, 0);
   testing_util::TmuxTerminal console(dir_ / "windows", windows_command());
+  auto screen = [&] {
+    return testing::PrintToString(console.rows()) + "\ncursor " + console.cursor();
+  };
   // The cursor reaches the field only once both texts are there.
   ASSERT_TRUE(testing_util::eventually([&] {
-    return console.rows()[11] == prompt && console.cursor() == "11 25";
-  })) << console.rows()[10] << "\n" << console.rows()[11] << "\n" << console.cursor();
+    return console.status() >= 0 ||
+           (console.rows()[11] == prompt && console.cursor() == "11 25");
+  })) << screen();
+  ASSERT_EQ(console.status(), -1) << screen();
   EXPECT_EQ(console.rows()[10], message);
 
-  // A character answers without Enter; Left and Esc keep the last answer.
+  // A character answers without Enter.
   console.send("y");
-  ASSERT_TRUE(testing_util::eventually([&] { return console.rows()[11] == prompt + "  y"; }))
-      << console.rows()[11];
+  ASSERT_TRUE(testing_util::eventually([&] {
+    return console.rows()[11] == prompt + "  y" && console.cursor() == "11 25";
+  })) << screen();
+
+  // With the export in place, Left must type nothing and Esc must end the
+  // input with the answer the field showed: the run goes on, and Wine leaves
+  // the program's last screen on the terminal, the field showing "y".
+  const std::string csv = "EID,Affiliations\r\n1,\"Dept, Uni, Oslo, Norway\"\r\n";
+  write_file(dir_ / "windows" / "scopus.csv", csv);
   console.send("Left");
   console.send("Escape");
-  // A character typed after them shows: they were read before it and did not
-  // end the run. Wine's console reads an Esc and a key that reach it together
-  // as Alt with that key, which types nothing, so q goes again until it shows.
-  int polls = 0;
-  ASSERT_TRUE(testing_util::eventually([&] {
-    if (polls++ % 50 == 0) console.send("q");
-    return console.rows()[11] == prompt + "  q" && console.cursor() == "11 25";
-  })) << console.rows()[11] << "\n" << console.cursor();
-  EXPECT_EQ(console.rows()[10], message);
-  EXPECT_EQ(console.status(), -1);
-
-  console.send("n");
-  ASSERT_TRUE(testing_util::eventually([&] { return console.status() >= 0; }));
+  ASSERT_TRUE(testing_util::eventually([&] { return console.status() >= 0; }))
+      << screen();
   EXPECT_EQ(console.status(), 0);
-  EXPECT_TRUE(files_in(dir_ / "windows").empty());
+  EXPECT_TRUE(testing_util::eventually([&] {
+    return console.rows()[10] == message && console.rows()[11] == prompt + "  y";
+  })) << screen();
+  write_file(dir_ / "linux" / "scopus.csv", csv);
+  linux_ = testing_util::run_talvoren(dir_ / "linux", "");
+  expect_same_files();
 }
 
 }  // namespace
