@@ -5,6 +5,7 @@
 
 #include "convert/phases.h"
 #include "platform/error.h"
+#include "platform/runtime.h"
 #include "platform/text.h"
 
 namespace convert {
@@ -15,8 +16,6 @@ constexpr char kQuote = '"';
 constexpr char kLineFeed = '\n';
 // Long lines are read back from "scopus.txt" a block at a time.
 constexpr std::size_t kReadBlock = 64 * 1024;
-
-bool is_line_end(char byte) { return byte == '\r' || byte == kLineFeed || byte == 0x1A; }
 
 std::string at_line(std::uint64_t line_number) {
   return "line " + std::to_string(line_number) + ": ";
@@ -127,14 +126,23 @@ void AffiliationSplitter::finish() {
   }
 }
 
+std::optional<std::string_view> affiliation_list(std::string_view line) {
+  std::string_view list = platform::trim_right(line);
+  if (is_blank(list)) return std::nullopt;
+  list.remove_prefix(1);
+  return list;
+}
+
+std::uint64_t last_quote_of(std::string_view list) {
+  const std::size_t quote = list.rfind(kQuote);
+  return quote == std::string_view::npos ? kNone : quote;
+}
+
 bool split_affiliations(std::string_view line, const AffiliationSink& take) {
-  std::string_view vline = platform::trim_right(line);
-  if (is_blank(vline)) return false;
-  vline.remove_prefix(1);  // the comma of the cut, or the line's own first byte
-  const std::size_t last_quote = vline.rfind(kQuote);
-  AffiliationSplitter splitter(last_quote == std::string_view::npos ? kNone : last_quote,
-                               take);
-  splitter.feed(vline);
+  const std::optional<std::string_view> list = affiliation_list(line);
+  if (!list) return false;
+  AffiliationSplitter splitter(last_quote_of(*list), take);
+  splitter.feed(*list);
   splitter.finish();
   return true;
 }
@@ -173,7 +181,7 @@ WholeLine read_whole_line(platform::OsFile& file, std::uint64_t offset) {
     // The line ends before its last line-end bytes, and then before its last
     // blanks, which may stand before line-end bytes inside the line.
     std::size_t end = text.size();
-    while (end > 0 && is_line_end(text[end - 1])) --end;
+    while (end > 0 && platform::is_line_end(text[end - 1])) --end;
     if (end > 0) {
       const std::size_t last = text.substr(0, end).find_last_not_of(' ');
       line.length = last == std::string_view::npos ? non_blank : at + last + 1;

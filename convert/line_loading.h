@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,14 @@ class AffiliationSplitter {
   Parts unquoted_;              // the piece without its double quotes
   Parts blanked_;               // with a blank for each; kept once quoted_
 };
+
+// The affiliation list of a stored `line` value (after the cut at its first
+// comma): the line without its trailing blanks and its first byte, the comma
+// of the cut or the line's own first byte. None when the line is blank and
+// passed over.
+std::optional<std::string_view> affiliation_list(std::string_view line);
+// Where the last double quote of `list` stands, kNone when it has none.
+std::uint64_t last_quote_of(std::string_view list);
 
 // Splits one stored `line` value (after the cut at its first comma) and hands
 // its affiliations to `take`. False, and nothing handed over, when the line

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "convert/export_copy.h"
 #include "convert/line_loading.h"
 #include "convert/place_normalisation.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -55,16 +55,13 @@ void export_copy(std::string_view input) {
 // time, as a line longer than the field is read from its file.
 std::vector<convert::Affiliation> split_in_steps(std::string_view line, std::size_t step) {
   std::vector<convert::Affiliation> affiliations;
-  std::string_view list = platform::trim_right(line);
-  if (convert::is_blank(list)) return affiliations;
-  list.remove_prefix(1);
-  const std::size_t last_quote = list.rfind('"');
+  const std::optional<std::string_view> list = convert::affiliation_list(line);
+  if (!list) return affiliations;
   convert::AffiliationSplitter splitter(
-      last_quote == std::string_view::npos ? convert::kNone : last_quote,
-      [&](std::string_view cs, std::string_view country) {
+      convert::last_quote_of(*list), [&](std::string_view cs, std::string_view country) {
         affiliations.push_back({std::string(cs), std::string(country)});
       });
-  for (std::size_t at = 0; at < list.size(); at += step) splitter.feed(list.substr(at, step));
+  for (std::size_t at = 0; at < list->size(); at += step) splitter.feed(list->substr(at, step));
   splitter.finish();
   return affiliations;
 }

@@ -21,6 +21,13 @@ std::vector<KeptFile>& kept_files() {
   return files;
 }
 
+const KeptFile* kept_file(const FileIdentity& identity) {
+  for (const KeptFile& kept : kept_files()) {
+    if (kept.identity == identity) return &kept;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 KeepUnchanged::KeepUnchanged(const std::string& name)
@@ -40,18 +47,12 @@ OsFile KeepUnchanged::reading() const { return file_.duplicate(); }
 
 void KeepUnchanged::check(const FileIdentity& opened, const char* operation,
                           const std::string& name) {
-  for (const KeptFile& kept : kept_files()) {
-    if (kept.identity == opened)
-      throw Error(operation, name, "it is the same file as " + kept.name);
-  }
+  if (const KeptFile* kept = kept_file(opened))
+    throw Error(operation, name, "it is the same file as " + kept->name);
 }
 
 bool KeepUnchanged::is_last_name(const FileIdentity& named, std::uint64_t links) {
-  if (links > 1) return false;
-  for (const KeptFile& kept : kept_files()) {
-    if (kept.identity == named) return true;
-  }
-  return false;
+  return links <= 1 && kept_file(named) != nullptr;
 }
 
 }  // namespace platform

@@ -97,9 +97,9 @@ std::string format_number(double value, const Field& field, const std::string& f
   return std::string(static_cast<std::size_t>(field.width) - text.size(), ' ') + text;
 }
 
-bool is_line_end(char c) { return c == '\r' || c == '\n' || c == 0x1A; }
-
 }  // namespace
+
+bool is_line_end(char c) { return c == '\r' || c == '\n' || c == 0x1A; }
 
 // One numbered work area: its table, its index (the current order when
 // open), and its current record.

@@ -27,6 +27,10 @@ struct ImportedLine {
   bool cut = false;          // text goes on past the record, not only line ends
 };
 
+// The bytes that importing fixed-width text drops at the end of a line: CR,
+// LF and the end-of-file byte 0x1A.
+bool is_line_end(char c);
+
 // Edits the field bytes of one imported line (all fields, concatenated at
 // full width) before the record is stored, so that a record that is
 // reshaped on import is written once.
