@@ -35,7 +35,7 @@ std::string with_thousands(std::uint64_t number) {
 
 bool is_blank(std::string_view text) {
   text = platform::trim_right(text);
-  return text.empty() || static_cast<unsigned char>(text.front()) < 0x20;
+  return is_blank(text.size(), text.empty() ? 0 : static_cast<unsigned char>(text.front()));
 }
 
 void cut_at_first_comma(std::string& line) {
@@ -52,11 +52,13 @@ void AffiliationSplitter::Parts::add(std::string_view bytes) {
   } else if (country.size() < kCountryWidth) {
     country.append(bytes.substr(0, kCountryWidth - country.size()));
   }
+  city.add(bytes);
 }
 
 void AffiliationSplitter::Parts::clear() {
   cs.clear();
   country.clear();
+  city.clear();
 }
 
 AffiliationSplitter::AffiliationSplitter(std::uint64_t last_quote,
@@ -92,8 +94,10 @@ void AffiliationSplitter::add(std::string_view bytes) {
 }
 
 void AffiliationSplitter::hand_over(const Parts& parts) {
-  // Cut first: leading blanks count against the width.
-  take_(platform::trim_left(parts.cs), platform::trim_left(parts.country));
+  // Cut first: leading blanks count against the width. The place reads the
+  // whole affiliation, not only what `cs` keeps of it.
+  const std::string_view country = platform::trim_left(parts.country);
+  take_(platform::trim_left(parts.cs), country, place_of_city(parts.city.text(), country));
 }
 
 void AffiliationSplitter::feed(std::string_view text) {
@@ -120,71 +124,79 @@ void AffiliationSplitter::feed(std::string_view text) {
 
 void AffiliationSplitter::finish() {
   if (after_split_) {
-    take_({}, {});  // nothing but blanks after the last ";"
+    hand_over(Parts());  // nothing but blanks after the last ";"
   } else {
     hand_over(quoted_ ? blanked_ : unquoted_);
   }
 }
 
-std::optional<std::string_view> affiliation_list(std::string_view line) {
-  std::string_view list = platform::trim_right(line);
-  if (is_blank(list)) return std::nullopt;
-  list.remove_prefix(1);
-  return list;
+bool LineShape::blank() const {
+  return is_blank(start < length ? length - start : 0, start_byte);
 }
 
-std::uint64_t last_quote_of(std::string_view list) {
-  const std::size_t quote = list.rfind(kQuote);
-  return quote == std::string_view::npos ? kNone : quote;
+std::uint64_t LineShape::list_last_quote() const {
+  return last_quote == kNone || last_quote < list_begin() ? kNone : last_quote - list_begin();
+}
+
+LineShape shape_of(std::string_view stored) {
+  const std::string_view line = platform::trim_right(stored);
+  LineShape shape;
+  shape.length = line.size();
+  if (!line.empty()) shape.start_byte = static_cast<unsigned char>(line.front());
+  if (std::size_t quote = line.rfind(kQuote); quote != std::string_view::npos)
+    shape.last_quote = quote;
+  return shape;
 }
 
 bool split_affiliations(std::string_view line, const AffiliationSink& take) {
-  const std::optional<std::string_view> list = affiliation_list(line);
-  if (!list) return false;
-  AffiliationSplitter splitter(last_quote_of(*list), take);
-  splitter.feed(*list);
+  const LineShape shape = shape_of(line);
+  if (shape.blank()) return false;
+  AffiliationSplitter splitter(shape.list_last_quote(), take);
+  splitter.feed(line.substr(shape.list_begin(), shape.length - shape.list_begin()));
   splitter.finish();
   return true;
 }
 
 std::vector<Affiliation> split_line(std::string_view line) {
   std::vector<Affiliation> affiliations;
-  split_affiliations(line, [&](std::string_view cs, std::string_view country) {
-    affiliations.push_back({std::string(cs), std::string(country)});
+  split_affiliations(line, [&](std::string_view cs, std::string_view country,
+                               std::string_view place) {
+    affiliations.emplace_back(
+        Affiliation{std::string(cs), std::string(country), std::string(place)});
   });
   return affiliations;
-}
-
-bool WholeLine::blank() const {
-  if (start() >= length) return true;
-  return first_comma == kNone && first_byte < 0x20;
 }
 
 WholeLine read_whole_line(platform::OsFile& file, std::uint64_t offset) {
   WholeLine line;
   line.offset = offset;
+  LineShape& shape = line.shape;
   std::string block(kReadBlock, '\0');
-  std::uint64_t at = 0;        // bytes of the line read so far
+  std::uint64_t at = 0;         // bytes of the line read so far
   std::uint64_t non_blank = 0;  // 1 + the position of the last byte but a blank
+  bool comma_seen = false;
   for (;;) {
     const std::size_t got = file.read_at(offset + at, block.data(), block.size());
     std::string_view text(block.data(), got);
     const std::size_t line_feed = text.find(kLineFeed);
     text = text.substr(0, line_feed);
-    if (at == 0 && !text.empty()) line.first_byte = static_cast<unsigned char>(text[0]);
-    if (line.first_comma == kNone) {
-      if (std::size_t comma = text.find(','); comma != std::string_view::npos)
-        line.first_comma = at + comma;
+    if (at == 0 && !text.empty()) shape.start_byte = static_cast<unsigned char>(text[0]);
+    if (!comma_seen) {
+      if (std::size_t comma = text.find(','); comma != std::string_view::npos) {
+        shape.start = at + comma;
+        shape.start_byte = ',';
+        comma_seen = true;
+      }
     }
     if (std::size_t quote = text.rfind(kQuote); quote != std::string_view::npos)
-      line.last_quote = at + quote;
+      shape.last_quote = at + quote;
     // The line ends before its last line-end bytes, and then before its last
     // blanks, which may stand before line-end bytes inside the line.
     std::size_t end = text.size();
     while (end > 0 && platform::is_line_end(text[end - 1])) --end;
     if (end > 0) {
       const std::size_t last = text.substr(0, end).find_last_not_of(' ');
-      line.length = last == std::string_view::npos ? non_blank : at + last + 1;
+      shape.length = last == std::string_view::npos ? non_blank : at + last + 1;
     }
     if (std::size_t last = text.find_last_not_of(' '); last != std::string_view::npos)
       non_blank = at + last + 1;
@@ -193,17 +205,15 @@ WholeLine read_whole_line(platform::OsFile& file, std::uint64_t offset) {
   }
 }
 
-void split_whole_line(platform::OsFile& file, const WholeLine& line,
+bool split_whole_line(platform::OsFile& file, const WholeLine& line,
                       const AffiliationSink& take) {
-  // As split_affiliations: the byte at the cut goes, then the list follows.
-  const std::uint64_t first = line.start() + 1;
-  AffiliationSplitter splitter(
-      line.last_quote != kNone && line.last_quote >= first ? line.last_quote - first : kNone,
-      take);
+  const LineShape& shape = line.shape;
+  if (shape.blank()) return false;
+  AffiliationSplitter splitter(shape.list_last_quote(), take);
   std::string block(kReadBlock, '\0');
-  for (std::uint64_t at = first; at < line.length;) {
+  for (std::uint64_t at = shape.list_begin(); at < shape.length;) {
     const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), line.length - at));
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), shape.length - at));
     const std::size_t got = file.read_at(line.offset + at, block.data(), want);
     if (got < want)
       throw platform::Error("cannot read", file.name(), "the file changed while it was read");
@@ -211,6 +221,7 @@ void split_whole_line(platform::OsFile& file, const WholeLine& line,
     at += got;
   }
   splitter.finish();
+  return true;
 }
 
 void check_document_number(std::int64_t document, std::uint64_t line_number) {
@@ -254,7 +265,7 @@ void line_loading(platform::Runtime& run) {
         if (imported.cut) {
           long_lines.emplace_back(static_cast<std::uint32_t>(line_number),
                                   read_whole_line(scopus_txt, imported.offset));
-          blank = long_lines.back().second.blank();
+          blank = long_lines.back().second.shape.blank();
         } else {
           blank = is_blank(line);
         }
@@ -273,26 +284,24 @@ void line_loading(platform::Runtime& run) {
       whole = &long_lines[next_long++].second;
     // The field's bytes last only until the next operation: keep the text.
     if (!whole) stored.assign(platform::trim_right(run.field("line")));
-    if (whole ? !whole->blank() : !is_blank(stored)) {
-      const std::string nr = std::to_string(n);
-      std::size_t csn = 0;
-      const AffiliationSink write = [&](std::string_view cs, std::string_view country) {
-        check_affiliation_count(++csn, record);
-        run.append_blank();
-        run.assign_field("nr", nr);
-        run.assign_field("csnr", static_cast<double>(csn));
-        run.assign_field("cs", cs);
-        run.assign_field("country", country);
-      };
-      run.select_area(1);
-      if (whole) {
-        split_whole_line(scopus_txt, *whole, write);
-      } else {
-        split_affiliations(stored, write);
-      }
-      run.select_area(2);
-      ++n;
-    }
+    const std::string nr = std::to_string(n);
+    std::size_t csn = 0;
+    const AffiliationSink write = [&](std::string_view cs, std::string_view country,
+                                      std::string_view place) {
+      check_affiliation_count(++csn, record);
+      run.append_blank();
+      run.assign_field("nr", nr);
+      run.assign_field("csnr", static_cast<double>(csn));
+      run.assign_field("cs", cs);
+      run.assign_field("country", country);
+      // For place normalisation, which no longer sees the whole affiliation.
+      run.assign_field("country2", place);
+    };
+    run.select_area(1);
+    const bool split = whole ? split_whole_line(scopus_txt, *whole, write)
+                             : split_affiliations(stored, write);
+    run.select_area(2);
+    if (split) ++n;
     run.skip_record();
   }
 }

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/place_normalisation.h"
 #include "platform/os_file.h"
 
 namespace convert {
@@ -21,8 +21,12 @@ inline constexpr std::size_t kCountryWidth = 80;
 inline constexpr std::int64_t kMaxDocument = 99'999'999;
 inline constexpr std::size_t kMaxPosition = 9'999;
 
-// A text is blank when, without its trailing blanks, it is empty or begins
-// with a control byte (below 0x20).
+// The blank test: a line (from its first comma on) or an affiliation is
+// passed over when, without its trailing blanks, it is empty or begins with a
+// control byte (below 0x20). `length` counts the bytes without those blanks.
+constexpr bool is_blank(std::uint64_t length, unsigned char first_byte) {
+  return length == 0 || first_byte < 0x20;
+}
 bool is_blank(std::string_view text);
 
 // Keeps a stored `line` value from its first comma on, blank-padded to its
@@ -30,27 +34,28 @@ bool is_blank(std::string_view text);
 void cut_at_first_comma(std::string& line);
 
 // One affiliation as the "cs" record gets it: `cs` and `country` already cut
-// to their widths and left-trimmed.
+// to their widths and left-trimmed, and the place made from the whole
+// affiliation.
 struct Affiliation {
   std::string cs;
   std::string country;
+  std::string place;
   bool operator==(const Affiliation&) const = default;
 };
 
-// Takes the affiliations of a line one at a time, in their order, with `cs`
-// and `country` as for Affiliation. The views last only for the call.
-using AffiliationSink =
-    std::function<void(std::string_view cs, std::string_view country)>;
+// Takes the affiliations of a line one at a time, in their order, with
+// their parts as for Affiliation. The views last only for the call.
+using AffiliationSink = std::function<void(
+    std::string_view cs, std::string_view country, std::string_view place)>;
 
 // No such position.
 inline constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
-// Splits the affiliation list of one line (the line after the cut at its
-// first comma, without that first byte and its trailing blanks) into
-// affiliations, from chunks of any size: a line of any length is split
-// without being held whole. The list is split at ";" while what follows
-// still holds a double quote; the pieces split off lose their double
-// quotes, the last piece has a blank for each.
+// Splits the affiliation list of one line into affiliations, from chunks of
+// any size: a line of any length is split without being held whole. The
+// list is split at ";" while what follows still holds a double quote; the
+// pieces split off lose their double quotes, the last piece has a blank for
+// each.
 class AffiliationSplitter {
  public:
   // `last_quote`: the position (from 0) of the list's last double quote,
@@ -62,11 +67,12 @@ class AffiliationSplitter {
 
  private:
   // What the record keeps of one piece, gathered as its bytes come: its
-  // first kCsWidth bytes, and the first kCountryWidth bytes after its last
-  // comma (from its start while it has none).
+  // first kCsWidth bytes, the first kCountryWidth bytes after its last comma
+  // (from its start while it has none), and what its place needs of it.
   struct Parts {
     std::string cs;
     std::string country;
+    CityPart city;
     void add(std::string_view bytes);
     void clear();
   };
@@ -85,13 +91,26 @@ class AffiliationSplitter {
   Parts blanked_;               // with a blank for each; kept once quoted_
 };
 
-// The affiliation list of a stored `line` value (after the cut at its first
-// comma): the line without its trailing blanks and its first byte, the comma
-// of the cut or the line's own first byte. None when the line is blank and
-// passed over.
-std::optional<std::string_view> affiliation_list(std::string_view line);
-// Where the last double quote of `list` stands, kNone when it has none.
-std::uint64_t last_quote_of(std::string_view list);
+// Where the affiliation list of a line lies, and all that the blank test and
+// the split need to know of the line before they read it. Positions count
+// from the line's start.
+struct LineShape {
+  std::uint64_t start = 0;         // the first comma; 0 when there is none
+  std::uint64_t length = 0;        // without the line end and trailing blanks
+  std::uint64_t last_quote = kNone;
+  unsigned char start_byte = 0;    // the byte at `start`, when start < length
+
+  bool blank() const;
+  // The list: the line after the byte at `start` (the comma of the cut, or
+  // the line's own first byte), up to `length`.
+  std::uint64_t list_begin() const { return start + 1; }
+  // Where the list's last double quote stands in the list, kNone when the
+  // list has none.
+  std::uint64_t list_last_quote() const;
+};
+
+// The shape of a stored `line` value, already cut at its first comma.
+LineShape shape_of(std::string_view stored);
 
 // Splits one stored `line` value (after the cut at its first comma) and hands
 // its affiliations to `take`. False, and nothing handed over, when the line
@@ -101,27 +120,19 @@ bool split_affiliations(std::string_view line, const AffiliationSink& take);
 // The same, as a list: empty for a blank line.
 std::vector<Affiliation> split_line(std::string_view line);
 
-// What the split needs of a line of "scopus.txt" that is longer than the
-// field, read whole from the file. Positions count from the line's start.
+// A line of "scopus.txt" that is longer than the field, as read whole from
+// the file.
 struct WholeLine {
-  std::uint64_t offset = 0;       // of the line in the file
-  std::uint64_t length = 0;       // without its line end and trailing blanks
-  std::uint64_t first_comma = kNone;
-  std::uint64_t last_quote = kNone;
-  unsigned char first_byte = 0;   // when length > 0
-
-  // Where the cut at the first comma lets the line begin.
-  std::uint64_t start() const { return first_comma == kNone ? 0 : first_comma; }
-  // The blank test, as for a stored value.
-  bool blank() const;
+  std::uint64_t offset = 0;  // of the line in the file
+  LineShape shape;
 };
 
 // Reads the line that begins at `offset` of `file` up to its line feed (or
 // the end of the file), a block at a time.
 WholeLine read_whole_line(platform::OsFile& file, std::uint64_t offset);
 // Splits a line read by read_whole_line, from the file, as split_affiliations
-// splits a stored value. REQUIRES: !line.blank().
-void split_whole_line(platform::OsFile& file, const WholeLine& line,
+// splits a stored value, with the same result.
+bool split_whole_line(platform::OsFile& file, const WholeLine& line,
                       const AffiliationSink& take);
 
 // Throw Error naming line `line_number` of "scopus.csv" when the document

@@ -1,5 +1,8 @@
 #include "convert/place_normalisation.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "convert/line_loading.h"
 #include "convert/phases.h"
 #include "platform/text.h"
@@ -8,7 +11,12 @@ namespace convert {
 
 namespace {
 
-constexpr std::size_t kPlaceWidth = 80;
+// Either word anywhere in an affiliation keeps the state in its place.
+constexpr std::string_view kUnitedStates = "United States";
+constexpr std::string_view kCanada = "Canada";
+// A word can begin in one add and end in the next: this much of the bytes
+// before is kept to find it.
+constexpr std::size_t kTailWidth = kUnitedStates.size() - 1;
 
 // Places that are always spelled one way: a place whose upper-cased copy
 // contains every word of a row becomes the row's place; the first row wins.
@@ -30,36 +38,91 @@ bool contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
 
-// Empty when the text has no comma.
-std::string_view before_last_comma(std::string_view text) {
-  std::size_t comma = text.rfind(',');
-  return comma == std::string_view::npos ? std::string_view{}
-                                         : text.substr(0, comma);
+bool names_north_america(std::string_view text) {
+  return contains(text, kUnitedStates) || contains(text, kCanada);
 }
 
-// REQUIRES: text holds a comma.
-std::string_view after_last_comma(std::string_view text) {
-  return text.substr(text.rfind(',') + 1);
+void append_up_to_width(std::string& part, std::string_view bytes) {
+  if (part.size() < kPlaceWidth) part.append(bytes.substr(0, kPlaceWidth - part.size()));
 }
 
 }  // namespace
 
-std::string place_of(std::string_view cs, std::string_view country) {
-  std::string_view vcity = before_last_comma(cs);
-  std::string city_part(vcity);
-  if (contains(vcity, ",")) {
-    std::string_view vrest = before_last_comma(vcity);
-    city_part = after_last_comma(vcity);
-    // Here the part before the city part is the city, and the city part the
-    // state or province: keep both.
-    if ((contains(cs, "United States") || contains(cs, "Canada")) &&
-        contains(vrest, ",")) {
-      city_part = std::string(after_last_comma(vrest)) + "," + city_part;
+void CityPart::add(std::string_view bytes) {
+  if (!started_) {
+    bytes = platform::trim_left(bytes);
+    if (bytes.empty()) return;
+    started_ = true;
+  }
+  find_words(bytes);
+  // Only the last three commas of these bytes can end a part that counts.
+  std::size_t commas[3];
+  int found = 0;
+  for (std::size_t end = bytes.size(); found < 3;) {
+    const std::size_t comma = bytes.substr(0, end).rfind(',');
+    if (comma == std::string_view::npos) break;
+    commas[found++] = comma;
+    end = comma;
+  }
+  std::size_t begin = 0;
+  for (int i = found - 1; i >= 0; --i) {
+    append_up_to_width(current_, bytes.substr(begin, commas[i] - begin));
+    next_part();
+    begin = commas[i] + 1;
+  }
+  append_up_to_width(current_, bytes.substr(begin));
+}
+
+void CityPart::clear() {
+  started_ = false;
+  commas_ = 0;
+  before_last_.clear();
+  last_.clear();
+  current_.clear();
+  north_america_ = false;
+  tail_.clear();
+}
+
+void CityPart::next_part() {
+  if (commas_ < 3) ++commas_;
+  before_last_.swap(last_);
+  last_.swap(current_);
+  current_.clear();
+}
+
+void CityPart::find_words(std::string_view bytes) {
+  if (north_america_) return;
+  if (!tail_.empty()) {
+    char across[2 * kTailWidth];
+    const std::size_t head = std::min(bytes.size(), kTailWidth);
+    std::memcpy(across, tail_.data(), tail_.size());
+    std::memcpy(across + tail_.size(), bytes.data(), head);
+    if (names_north_america(std::string_view(across, tail_.size() + head))) {
+      north_america_ = true;
+      return;
     }
   }
+  if (names_north_america(bytes)) {
+    north_america_ = true;
+    return;
+  }
+  tail_.append(bytes.substr(bytes.size() - std::min(bytes.size(), kTailWidth)));
+  if (tail_.size() > kTailWidth) tail_.erase(0, tail_.size() - kTailWidth);
+}
 
-  std::string joined = city_part + ", ";
+std::string CityPart::text() const {
+  if (commas_ == 0) return {};
+  // Here the part before the city part is the city, and the city part the
+  // state or province: keep both.
+  if (commas_ >= 3 && north_america_) return before_last_ + "," + last_;
+  return last_;
+}
+
+std::string place_of_city(std::string_view city, std::string_view country) {
+  std::string joined(city.substr(0, kPlaceWidth));
+  joined += ", ";
   joined += platform::trim_right(country);
+  // Cut first: a leading blank counts against the width.
   std::string_view vcountry =
       platform::trim_left(std::string_view(joined).substr(0, kPlaceWidth));
   if (!vcountry.empty() && vcountry.front() == ',') {
@@ -73,19 +136,26 @@ std::string place_of(std::string_view cs, std::string_view country) {
       return std::string(rewrite.place);
     }
   }
-  return std::string(vcountry.substr(0, kPlaceWidth));
+  return std::string(vcountry);
 }
 
+std::string place_of(std::string_view affiliation, std::string_view country) {
+  CityPart city;
+  city.add(affiliation);
+  return place_of_city(city.text(), country);
+}
+
+// Loading made each place from the whole affiliation, of which "cs" keeps
+// only the first bytes, and left it in `country2`: here it takes the place
+// of the country too, and the blank affiliations go.
 void place_normalisation(platform::Runtime& run) {
   run.select_area(1);
   run.move_first();
   while (!run.at_end()) {
-    const std::string cs(run.field("cs"));
-    const std::string place = place_of(cs, run.field("country"));
+    const std::string place(run.field("country2"));
     // A blank affiliation still gets its place; the pack removes it.
-    if (is_blank(cs)) run.mark_deleted();
+    if (is_blank(run.field("cs"))) run.mark_deleted();
     run.assign_field("country", place);
-    run.assign_field("country2", place);
     run.skip_record();
   }
   run.pack_table();

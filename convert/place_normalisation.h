@@ -1,17 +1,52 @@
 #ifndef TALVOREN_CONVERT_PLACE_NORMALISATION_H_
 #define TALVOREN_CONVERT_PLACE_NORMALISATION_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace convert {
 
-// The place of one affiliation, at most 80 characters: its city part and
-// country joined by ", " (with the part before the city for the United States
-// and Canada), or one of the fixed places of the rewrite table.
-// `cs` is the affiliation (trailing blanks do not matter); `country` the text
-// that loading left after its last comma.
-std::string place_of(std::string_view cs, std::string_view country);
+// A place is at most this many bytes; so is what counts of a city part.
+inline constexpr std::size_t kPlaceWidth = 80;
+
+// What the place needs of an affiliation, gathered as its bytes come, so that
+// an affiliation of any length gives its place without being held whole: the
+// first kPlaceWidth bytes of each of the parts between its last commas, how
+// many commas it has, and whether "United States" or "Canada" stands in it.
+// Leading blanks are no part of the affiliation.
+class CityPart {
+ public:
+  void add(std::string_view bytes);
+  // As new, keeping what the texts have taken of memory.
+  void clear();
+  // The city part: the text between the last two commas (before the only
+  // one; none without a comma), for the United States and Canada with the
+  // part before it and a comma in front when there is such a part. Only its
+  // first kPlaceWidth bytes, all that a place can keep of it.
+  std::string text() const;
+
+ private:
+  void find_words(std::string_view bytes);
+  void next_part();
+
+  bool started_ = false;        // the leading blanks are behind
+  int commas_ = 0;              // counted up to 3, all that matters
+  std::string before_last_;     // between the third-last and second-last commas
+  std::string last_;            // between the last two (before the only one)
+  std::string current_;         // after the last comma
+  bool north_america_ = false;  // "United States" or "Canada" seen
+  std::string tail_;            // the last bytes, for a word across two adds
+};
+
+// The place of an affiliation from its city part (CityPart::text) and the
+// country that loading cut (the text after its last comma): the two joined
+// by ", ", cut to kPlaceWidth bytes, or one of the fixed places of the
+// rewrite table. Trailing blanks of `country` do not matter.
+std::string place_of_city(std::string_view city, std::string_view country);
+
+// The same for an affiliation held whole (trailing blanks do not matter).
+std::string place_of(std::string_view affiliation, std::string_view country);
 
 }  // namespace convert
 

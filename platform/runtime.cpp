@@ -311,7 +311,9 @@ void Runtime::assign_field(std::string_view field, std::string_view value) {
   char* bytes = here.table->mutable_record(here.record) + 1 + target.offset;
   std::size_t width = static_cast<std::size_t>(target.width);
   std::size_t copied = std::min(width, value.size());
-  std::memcpy(bytes, value.data(), copied);
+  // An empty value may have no bytes at all: a null pointer, which memcpy
+  // must not be given even for nothing.
+  if (copied > 0) std::memcpy(bytes, value.data(), copied);
   std::memset(bytes + copied, ' ', width - copied);
 }
 

@@ -29,10 +29,13 @@ using testing_util::write_file;
 TEST(SplitLine, Affiliations) {
   const std::string a300(300, 'a');
   const std::string b100(100, 'b');
+  struct Parts {
+    std::string cs, country;
+  };
   struct Case {
     const char* what;
     std::string line;
-    std::vector<Affiliation> affiliations;
+    std::vector<Parts> affiliations;
   } cases[] = {
       {"empty", "", {}},
       {"blanks", "      ", {}},
@@ -174,12 +177,12 @@ TEST_F(WholeLine, SplitsAsTheLineInMemory) {
     const std::vector<Affiliation> expected = convert::split_line(held);
 
     const convert::WholeLine whole = convert::read_whole_line(in, offsets[i]);
-    EXPECT_EQ(whole.blank(), expected.empty()) << testing::PrintToString(line.substr(0, 80));
-    if (whole.blank()) continue;
     std::vector<Affiliation> got;
-    convert::split_whole_line(in, whole, [&](std::string_view cs, std::string_view country) {
-      got.push_back({std::string(cs), std::string(country)});
-    });
+    const bool split = convert::split_whole_line(
+        in, whole, [&](std::string_view cs, std::string_view country, std::string_view place) {
+          got.push_back({std::string(cs), std::string(country), std::string(place)});
+        });
+    EXPECT_EQ(split, !expected.empty()) << testing::PrintToString(line.substr(0, 80));
     EXPECT_EQ(got, expected) << testing::PrintToString(line.substr(0, 80));
   }
 }
@@ -214,12 +217,13 @@ TEST_F(LineLoading, OneDocumentPerLineThatIsNotBlank) {
                       "     ", "\tTab led", ", Lee C,\"Inst D, Bergen, Norway\"", ",",
                       "No comma here", ",Univ E, Oslo, Norway"}));
   EXPECT_EQ(without_date(read_file("cs.dbf")),
-            cs_dbf({{"1", "   1", "Dept A, Univ B, Oslo, Norway", "Norway"},
-                    {"1", "   2", "Lab C, Rome, Italy ,2019", "2019"},
-                    {"2", "   1", "Lee C, Inst D, Bergen, Norway ", "Norway "},
-                    {"3", "   1", "", ""},
-                    {"4", "   1", "o comma here", "o comma here"},
-                    {"5", "   1", "Univ E, Oslo, Norway", "Norway"}}));
+            cs_dbf({{"1", "   1", "Dept A, Univ B, Oslo, Norway", "Norway", "Oslo, Norway"},
+                    {"1", "   2", "Lab C, Rome, Italy ,2019", "2019", "Italy , 2019"},
+                    {"2", "   1", "Lee C, Inst D, Bergen, Norway ", "Norway ",
+                     "Bergen, Norway"},
+                    {"3", "   1", "", "", ""},
+                    {"4", "   1", "o comma here", "o comma here", "o comma here"},
+                    {"5", "   1", "Univ E, Oslo, Norway", "Norway", "Oslo, Norway"}}));
 }
 
 TEST_F(LineLoading, HeaderOnlyOrEmptyGivesNoAffiliation) {
@@ -243,18 +247,22 @@ std::string affiliation_list(int count) {
   return list + "\"";
 }
 
-// The "cs" records of document `nr` holding affiliations 1 to `count`, the
-// last one ending in `last_end` (the closing quote's blank and what follows).
-std::vector<CsRecord> records_of(const std::string& nr, int count,
-                                 const std::string& last_end, const std::string& last_country) {
+// The "cs" records of document `nr` holding affiliations 1 to `count`, as
+// loading leaves them, the last one ending in `last_end` (the closing
+// quote's blank and what follows).
+std::vector<CsRecord> records_of(const std::string& nr, int count, const std::string& last_end,
+                                 const std::string& last_country, const std::string& last_place) {
   std::vector<CsRecord> records;
   for (int k = 1; k <= count; ++k) {
     std::string csnr = std::to_string(k);
     csnr.insert(0, 4 - csnr.size(), ' ');
-    records.push_back({nr, csnr, affiliation(k), "Country" + std::to_string(k % 7)});
+    const std::string country = "Country" + std::to_string(k % 7);
+    records.push_back(
+        {nr, csnr, affiliation(k), country, "City" + std::to_string(k) + ", " + country});
   }
   records.back().cs += last_end;
   records.back().country = last_country;
+  records.back().country2 = last_place;
   return records;
 }
 
@@ -269,14 +277,18 @@ TEST_F(LineLoading, LongLineGivesEveryAffiliation) {
     const char* what;
     std::size_t at_width;  // which byte of the list and what follows is the field's last
     std::string after;     // what follows the list
-    std::string last_end, last_country;
+    std::string last_end, last_country, last_place;
   } cases[] = {
-      {"inside an affiliation", semicolon - 17, "", " ", "Country0 "},
-      {"on a semicolon", semicolon, "", " ", "Country0 "},
-      {"one byte before the closing quote", quote - 1, "", " ", "Country0 "},
-      {"on the closing quote, the line's last byte", quote, "", " ", "Country0 "},
-      {"on the closing quote, further columns after it", quote, ",2019", " ,2019", "2019"},
-      {"one byte past the closing quote", quote + 1, ",2019", " ,2019", "2019"},
+      {"inside an affiliation", semicolon - 17, "", " ", "Country0 ", "City294, Country0"},
+      {"on a semicolon", semicolon, "", " ", "Country0 ", "City294, Country0"},
+      {"one byte before the closing quote", quote - 1, "", " ", "Country0 ",
+       "City294, Country0"},
+      {"on the closing quote, the line's last byte", quote, "", " ", "Country0 ",
+       "City294, Country0"},
+      {"on the closing quote, further columns after it", quote, ",2019", " ,2019", "2019",
+       "Country0 , 2019"},
+      {"one byte past the closing quote", quote + 1, ",2019", " ,2019", "2019",
+       "Country0 , 2019"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -288,7 +300,7 @@ TEST_F(LineLoading, LongLineGivesEveryAffiliation) {
     std::string stored = line.substr(first_column.size(), convert::kLineWidth - first_column.size());
     EXPECT_EQ(without_date(read_file("line.dbf")), line_dbf({",Affiliations", stored}));
     EXPECT_EQ(without_date(read_file("cs.dbf")),
-              cs_dbf(records_of("1", 294, c.last_end, c.last_country)));
+              cs_dbf(records_of("1", 294, c.last_end, c.last_country, c.last_place)));
   }
 }
 
@@ -315,12 +327,14 @@ TEST_F(LineLoading, LongLinesOfEveryShape) {
                       ("\t" + blanks).substr(0, convert::kLineWidth),
                       ("," + list).substr(0, convert::kLineWidth - 1)}));
   std::vector<CsRecord> expected = {
-      {"1", "   1", unquoted.substr(0, 254), "Country1"},
-      {"2", "   1", "tail", "tail"},
-      {"3", "   1", "Oslo, Norway", "Norway"},
-      {"4", "   1", "Univ C, Rome, Italy ", "Italy "},
+      // The place of the whole affiliation, far past what "cs" keeps.
+      {"1", "   1", unquoted.substr(0, 254), "Country1", "City400, Country1"},
+      {"2", "   1", "tail", "tail", "tail"},
+      {"3", "   1", "Oslo, Norway", "Norway", "Oslo, Norway"},
+      {"4", "   1", "Univ C, Rome, Italy ", "Italy ", "Rome, Italy"},
   };
-  for (CsRecord& record : records_of("5", 400, " ", "Country1 ")) expected.push_back(record);
+  for (CsRecord& record : records_of("5", 400, " ", "Country1 ", "City400, Country1"))
+    expected.push_back(record);
   EXPECT_EQ(without_date(read_file("cs.dbf")), cs_dbf(expected));
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "convert/phases.h"
 #include "platform/runtime.h"
+#include "platform/text.h"
+#include "tests/long_affiliations.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -16,6 +19,7 @@ using testing_util::hex;
 using testing_util::padded;
 using testing_util::read_file;
 using testing_util::without_date;
+using testing_util::write_file;
 
 TEST(PlaceOf, Places) {
   const std::string a100(100, 'a');
@@ -84,10 +88,13 @@ TEST_F(PlaceNormalisation, WritesPlacesAndDropsBlankAffiliations) {
   {
     platform::Runtime run;
     convert::working_tables(run);
+    // As loading leaves them: the place already made, in `country2`.
     const testing_util::CsRecord loaded[] = {
-        {"1", "1", "Dept A, Univ B, Oslo, Norway", "Norway", ""}, {"1", "2", "", "", ""},
-        {"2", "1", "\tTab, Oslo, Norway", "Norway", ""},          {"2", "2", ",", "", ""},
-        {"3", "1", "Inst, Garching, Germany", "Germany", ""},
+        {"1", "1", "Dept A, Univ B, Oslo, Norway", "Norway", "Oslo, Norway"},
+        {"1", "2", "", "", ""},
+        {"2", "1", "\tTab, Oslo, Norway", "Norway", "Oslo, Norway"},
+        {"2", "2", ",", "", ""},
+        {"3", "1", "Inst, Garching, Germany", "Germany", "Garching bei Muenchen, Germany"},
     };
     for (const testing_util::CsRecord& r : loaded) {
       run.append_blank();
@@ -95,6 +102,7 @@ TEST_F(PlaceNormalisation, WritesPlacesAndDropsBlankAffiliations) {
       run.assign_field("csnr", std::stod(r.csnr));
       run.assign_field("cs", r.cs);
       run.assign_field("country", r.country);
+      run.assign_field("country2", r.country2);
     }
     run.select_area(2);
     convert::place_normalisation(run);
@@ -116,6 +124,57 @@ TEST_F(PlaceNormalisation, EmptyTableStaysEmpty) {
     convert::place_normalisation(run);
   }
   EXPECT_EQ(without_date(read_file("cs.dbf")), cs_dbf({}));
+}
+
+// The place of an affiliation longer than what "cs" keeps comes from the
+// whole affiliation, wherever the cut falls in it; "cs" and "data.txt" keep
+// its first bytes.
+class LongAffiliations : public testing_util::InTempDir {};
+
+TEST_F(LongAffiliations, PlaceFromTheWholeAffiliation) {
+  const std::vector<testing_util::LongAffiliationCase> cases =
+      testing_util::long_affiliation_cases();
+  write_file("scopus.csv", testing_util::long_affiliation_export());
+
+  testing_util::RunResult result = testing_util::run_talvoren(dir_);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
+
+  std::vector<testing_util::CsRecord> records;
+  std::set<std::string> places;
+  std::string data;
+  for (std::size_t document = 0; document < cases.size(); ++document) {
+    const std::string nr = std::to_string(document + 1);
+    std::string block = "\nPT " + nr + "\nTI " + nr;
+    const char* tag = "\nC1 ";
+    for (std::size_t i = 0; i < cases[document].records.size(); ++i) {
+      const auto& [cs, place] = cases[document].records[i];
+      if (cs.empty()) continue;
+      std::string csnr = std::to_string(i + 1);
+      csnr.insert(0, 4 - csnr.size(), ' ');
+      records.push_back({nr, csnr, cs, place, place});
+      places.insert(place);
+      block += tag + std::string(platform::trim_right(cs)) + ".";
+      tag = "\n   ";
+    }
+    data += block + "\n";
+  }
+  std::string cities;
+  for (const std::string& place : places) cities += (cities.empty() ? "" : "\n") + place;
+
+  EXPECT_EQ(without_date(read_file("cs.dbf")), cs_dbf(records));
+  EXPECT_EQ(read_file("cities.txt"), cities);
+  EXPECT_EQ(read_file("data.txt"), data);
+  // Where two outputs part, the case that fails is named.
+  if (testing::Test::HasFailure()) {
+    platform::Runtime run;
+    run.open_table("cs");
+    for (std::size_t r = 0; r < records.size() && !run.at_end(); ++r, run.skip_record()) {
+      const std::string got(platform::trim_right(run.field("country")));
+      EXPECT_EQ(got, records[r].country)
+          << cases[std::stoul(records[r].nr) - 1].what << ", affiliation " << records[r].csnr;
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/long_affiliations.h"
 #include "tests/test_util.h"
 #include "tests/tmux_terminal.h"
 #include "tests/wine_util.h"
@@ -106,11 +107,12 @@ struct Export {
   std::string bytes;
 };
 
-// The awkward export, the sample export of the source tree, and every
-// "scopus.csv" among the test data.
+// The awkward export, long lines and long affiliations, the sample export of
+// the source tree, and every "scopus.csv" among the test data.
 std::vector<Export> exports() {
   std::vector<Export> found{{"awkward export", awkward_export()},
-                            {"long lines", long_line_export()}};
+                            {"long lines", long_line_export()},
+                            {"long affiliations", testing_util::long_affiliation_export()}};
   fs::path data = TALVOREN_TEST_DATA;
   fs::path sample = data.parent_path().parent_path() / "sample" / "scopus.csv";
   if (fs::is_regular_file(sample)) found.push_back({sample.string(), read_file(sample)});
