@@ -52,13 +52,11 @@ void AffiliationSplitter::Parts::add(std::string_view bytes) {
   } else if (country.size() < kCountryWidth) {
     country.append(bytes.substr(0, kCountryWidth - country.size()));
   }
-  city.add(bytes);
 }
 
 void AffiliationSplitter::Parts::clear() {
   cs.clear();
   country.clear();
-  city.clear();
 }
 
 AffiliationSplitter::AffiliationSplitter(std::uint64_t last_quote,
@@ -73,6 +71,8 @@ void AffiliationSplitter::start_piece() {
   splitting_ = last_quote_ != kNone && last_quote_ >= position_;
   quoted_ = false;
   unquoted_.clear();
+  city_parted_ = false;
+  city_.clear();
 }
 
 void AffiliationSplitter::add(std::string_view bytes) {
@@ -80,7 +80,9 @@ void AffiliationSplitter::add(std::string_view bytes) {
     const std::size_t quote = bytes.find(kQuote);
     const std::string_view text = bytes.substr(0, quote);
     unquoted_.add(text);
+    city_.add(text);
     if (quoted_) blanked_.add(text);
+    if (city_parted_) blanked_city_.add(text);
     if (quote == std::string_view::npos) return;
     // Whether the quotes go or become blanks is known only at the piece's
     // end: until then both are kept.
@@ -89,15 +91,20 @@ void AffiliationSplitter::add(std::string_view bytes) {
       quoted_ = true;
     }
     blanked_.add(" ");
+    if (!city_parted_ && city_.started()) {
+      blanked_city_ = city_;
+      city_parted_ = true;
+    }
+    if (city_parted_) blanked_city_.add(" ");
     bytes.remove_prefix(quote + 1);
   }
 }
 
-void AffiliationSplitter::hand_over(const Parts& parts) {
+void AffiliationSplitter::hand_over(const Parts& parts, const CityPart& city) {
   // Cut first: leading blanks count against the width. The place reads the
   // whole affiliation, not only what `cs` keeps of it.
   const std::string_view country = platform::trim_left(parts.country);
-  take_(platform::trim_left(parts.cs), country, place_of_city(parts.city.text(), country));
+  take_(platform::trim_left(parts.cs), country, place_of_city(city.text(), country));
 }
 
 void AffiliationSplitter::feed(std::string_view text) {
@@ -115,7 +122,7 @@ void AffiliationSplitter::feed(std::string_view text) {
     add(piece);
     position_ += piece.size();
     if (semicolon == std::string_view::npos) return;
-    hand_over(unquoted_);
+    hand_over(unquoted_, city_);
     text.remove_prefix(semicolon + 1);
     position_ += 1;
     after_split_ = true;
@@ -124,9 +131,11 @@ void AffiliationSplitter::feed(std::string_view text) {
 
 void AffiliationSplitter::finish() {
   if (after_split_) {
-    hand_over(Parts());  // nothing but blanks after the last ";"
+    hand_over(Parts(), CityPart());  // nothing but blanks after the last ";"
+  } else if (quoted_) {
+    hand_over(blanked_, city_parted_ ? blanked_city_ : city_);
   } else {
-    hand_over(quoted_ ? blanked_ : unquoted_);
+    hand_over(unquoted_, city_);
   }
 }
 

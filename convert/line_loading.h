@@ -67,18 +67,17 @@ class AffiliationSplitter {
 
  private:
   // What the record keeps of one piece, gathered as its bytes come: its
-  // first kCsWidth bytes, the first kCountryWidth bytes after its last comma
-  // (from its start while it has none), and what its place needs of it.
+  // first kCsWidth bytes, and the first kCountryWidth bytes after its last
+  // comma (from its start while it has none).
   struct Parts {
     std::string cs;
     std::string country;
-    CityPart city;
     void add(std::string_view bytes);
     void clear();
   };
 
   void add(std::string_view bytes);
-  void hand_over(const Parts& parts);
+  void hand_over(const Parts& parts, const CityPart& city);
   void start_piece();
 
   const std::uint64_t last_quote_;
@@ -89,6 +88,12 @@ class AffiliationSplitter {
   bool quoted_ = false;         // the piece has held a double quote
   Parts unquoted_;              // the piece without its double quotes
   Parts blanked_;               // with a blank for each; kept once quoted_
+  // What the place needs of the piece, in the same two forms. The city
+  // part passes leading blanks by, so the forms part only at a double quote
+  // after the piece's first other byte.
+  CityPart city_;
+  CityPart blanked_city_;       // kept once city_parted_
+  bool city_parted_ = false;
 };
 
 // Where the affiliation list of a line lies, and all that the blank test and

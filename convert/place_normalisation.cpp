@@ -14,9 +14,6 @@ namespace {
 // Either word anywhere in an affiliation keeps the state in its place.
 constexpr std::string_view kUnitedStates = "United States";
 constexpr std::string_view kCanada = "Canada";
-// A word can begin in one add and end in the next: this much of the bytes
-// before is kept to find it.
-constexpr std::size_t kTailWidth = kUnitedStates.size() - 1;
 
 // Places that are always spelled one way: a place whose upper-cased copy
 // contains every word of a row becomes the row's place; the first row wins.
@@ -66,38 +63,39 @@ void CityPart::add(std::string_view bytes) {
   }
   std::size_t begin = 0;
   for (int i = found - 1; i >= 0; --i) {
-    append_up_to_width(current_, bytes.substr(begin, commas[i] - begin));
+    append_up_to_width(parts_[current_], bytes.substr(begin, commas[i] - begin));
     next_part();
     begin = commas[i] + 1;
   }
-  append_up_to_width(current_, bytes.substr(begin));
+  append_up_to_width(parts_[current_], bytes.substr(begin));
 }
 
 void CityPart::clear() {
   started_ = false;
   commas_ = 0;
-  before_last_.clear();
-  last_.clear();
-  current_.clear();
+  for (std::string& text : parts_) text.clear();
   north_america_ = false;
-  tail_.clear();
+  tail_size_ = 0;
 }
 
 void CityPart::next_part() {
   if (commas_ < 3) ++commas_;
-  before_last_.swap(last_);
-  last_.swap(current_);
-  current_.clear();
+  current_ = (current_ + 1) % 3;
+  parts_[current_].clear();
 }
 
 void CityPart::find_words(std::string_view bytes) {
   if (north_america_) return;
-  if (!tail_.empty()) {
+  // A word can begin in one add and end in the next: the bytes kept of the
+  // one before, with the first of these, hold every such word.
+  constexpr std::size_t kTailWidth = sizeof tail_;
+  static_assert(kTailWidth + 1 == kUnitedStates.size());
+  if (tail_size_ > 0) {
     char across[2 * kTailWidth];
     const std::size_t head = std::min(bytes.size(), kTailWidth);
-    std::memcpy(across, tail_.data(), tail_.size());
-    std::memcpy(across + tail_.size(), bytes.data(), head);
-    if (names_north_america(std::string_view(across, tail_.size() + head))) {
+    std::memcpy(across, tail_, tail_size_);
+    std::memcpy(across + tail_size_, bytes.data(), head);
+    if (names_north_america(std::string_view(across, tail_size_ + head))) {
       north_america_ = true;
       return;
     }
@@ -106,16 +104,23 @@ void CityPart::find_words(std::string_view bytes) {
     north_america_ = true;
     return;
   }
-  tail_.append(bytes.substr(bytes.size() - std::min(bytes.size(), kTailWidth)));
-  if (tail_.size() > kTailWidth) tail_.erase(0, tail_.size() - kTailWidth);
+  if (bytes.size() >= kTailWidth) {
+    std::memcpy(tail_, bytes.data() + bytes.size() - kTailWidth, kTailWidth);
+    tail_size_ = kTailWidth;
+    return;
+  }
+  const std::size_t kept = std::min(tail_size_, kTailWidth - bytes.size());
+  std::memmove(tail_, tail_ + tail_size_ - kept, kept);
+  std::memcpy(tail_ + kept, bytes.data(), bytes.size());
+  tail_size_ = kept + bytes.size();
 }
 
 std::string CityPart::text() const {
   if (commas_ == 0) return {};
   // Here the part before the city part is the city, and the city part the
   // state or province: keep both.
-  if (commas_ >= 3 && north_america_) return before_last_ + "," + last_;
-  return last_;
+  if (commas_ >= 3 && north_america_) return part(2) + "," + part(1);
+  return part(1);
 }
 
 std::string place_of_city(std::string_view city, std::string_view country) {

@@ -20,6 +20,8 @@ class CityPart {
   void add(std::string_view bytes);
   // As new, keeping what the texts have taken of memory.
   void clear();
+  // Whether a byte other than a blank has come: until then nothing counts.
+  bool started() const { return started_; }
   // The city part: the text between the last two commas (before the only
   // one; none without a comma), for the United States and Canada with the
   // part before it and a comma in front when there is such a part. Only its
@@ -29,14 +31,18 @@ class CityPart {
  private:
   void find_words(std::string_view bytes);
   void next_part();
+  // The parts by how far they stand from the end: 0 after the last comma,
+  // 1 between the last two (before the only one), 2 between the third-last
+  // and the second-last.
+  const std::string& part(int back) const { return parts_[(current_ + 3 - back) % 3]; }
 
   bool started_ = false;        // the leading blanks are behind
   int commas_ = 0;              // counted up to 3, all that matters
-  std::string before_last_;     // between the third-last and second-last commas
-  std::string last_;            // between the last two (before the only one)
-  std::string current_;         // after the last comma
+  std::string parts_[3];        // a ring: a comma moves `current_` on
+  int current_ = 0;
   bool north_america_ = false;  // "United States" or "Canada" seen
-  std::string tail_;            // the last bytes, for a word across two adds
+  char tail_[12];               // the last bytes, for a word across two adds
+  std::size_t tail_size_ = 0;
 };
 
 // The place of an affiliation from its city part (CityPart::text) and the
