@@ -353,41 +353,111 @@ TEST_F(Faults, NoFileOfTheRunIsTheExport) {
 }
 
 // "scopus.csv" a symbolic link to a name that the run erases: that name is
-// the export's last, so it stays. A name that no phase writes leaves the run
+// the export's, whatever other links the file has, and so is every link on
+// the way to it; they all stay. A name that no phase writes leaves the run
 // to go on; one that a phase writes afterwards stops it there.
 TEST_F(Faults, TheExportUnderANameTheRunErasesIsLeftAlone) {
   struct Case {
     const char* name;
-    const char* message;  // nullptr: the run ends normally
+    const char* through;    // a symbolic link on the way to `name`, or nullptr
+    bool linked_elsewhere;  // `name` has a second hard link in a subfolder
+    const char* message;    // nullptr: the run ends normally
   };
   const Case cases[] = {
-      {"data2.txt", nullptr},
-      {"inst.txt", nullptr},
-      {"ucountry.idx", "cannot create ucountry.idx: it is the same file as scopus.csv"},
-      {"words.txt", "cannot create words.txt: it is the same file as scopus.csv"},
-      {"temp.dbf", "cannot create temp.dbf: it is the same file as scopus.csv"},
-      {"words.dbf", "cannot create words.dbf: it is the same file as scopus.csv"},
-      {"temp.txt", "cannot create temp.txt: it is the same file as scopus.csv"},
-      {"cities.txt", "cannot create cities.txt: it is the same file as scopus.csv"},
+      {"data2.txt", nullptr, false, nullptr},
+      {"inst.txt", nullptr, false, nullptr},
+      {"ucountry.idx", nullptr, false,
+       "cannot create ucountry.idx: it is the same file as scopus.csv"},
+      {"words.txt", nullptr, false, "cannot create words.txt: it is the same file as scopus.csv"},
+      {"temp.dbf", nullptr, false, "cannot create temp.dbf: it is the same file as scopus.csv"},
+      {"words.dbf", nullptr, false, "cannot create words.dbf: it is the same file as scopus.csv"},
+      {"temp.txt", nullptr, false, "cannot create temp.txt: it is the same file as scopus.csv"},
+      {"cities.txt", nullptr, false,
+       "cannot create cities.txt: it is the same file as scopus.csv"},
+      {"data2.txt", nullptr, true, nullptr},
+      {"data2.txt", "inst.txt", true, nullptr},
+      {"data2.txt", "temp.txt", false,
+       "cannot create temp.txt: it is the same file as scopus.csv"},
   };
   const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.through ? std::string(" through ") + c.through : "") +
+                 (c.linked_elsewhere ? ", linked elsewhere" : ""));
     fresh_folder();
     fs::copy_file(fixture / "scopus.csv", dir_ / c.name);
-    fs::create_symlink(c.name, dir_ / "scopus.csv");
+    if (c.linked_elsewhere) {
+      fs::create_directory(dir_ / "elsewhere");
+      fs::create_hard_link(dir_ / c.name, dir_ / "elsewhere" / c.name);
+    }
+    if (c.through != nullptr) fs::create_symlink(c.name, dir_ / c.through);
+    fs::create_symlink(c.through ? c.through : c.name, dir_ / "scopus.csv");
     export_bytes_ = read_file(dir_ / "scopus.csv");
     export_time_ = fs::last_write_time(dir_ / "scopus.csv");
 
     Outcome outcome = run();
-    expect_export_unchanged();
+    if (!fs::is_regular_file(dir_ / c.name)) {
+      ADD_FAILURE() << c.name << " is gone, and scopus.csv leads nowhere; " << outcome.errors;
+      continue;
+    }
+    if (c.through != nullptr) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / c.through));
+    }
     EXPECT_TRUE(fs::is_symlink(dir_ / "scopus.csv"));
+    expect_export_unchanged();
     if (c.message != nullptr) {
       expect_failure(outcome, c.message);
     } else {
       EXPECT_EQ(outcome.status, 0) << outcome.errors;
       EXPECT_EQ(outcome.errors, "");
       for (const char* name : {"scopus.txt", "cities.txt", "data.txt"})
+        EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
+    }
+  }
+}
+
+// Two names that the run writes may be one file, through a hard or a
+// symbolic link: creating the second would empty the first, which the run
+// may still need. The run stops there, naming both, before a byte of either
+// changes. A link at a name that the run erases before it writes it is only
+// a link, which goes.
+TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
+  struct Case {
+    const char* name;
+    const char* other;    // `name` is a link to it
+    bool hard_link;       // else a symbolic link
+    const char* message;  // nullptr: the run ends normally
+  };
+  const Case cases[] = {
+      {"line.dbf", "scopus.txt", true, "cannot create line.dbf: it is the same file as scopus.txt"},
+      {"data.txt", "cs.dbf", false, "cannot create data.txt: it is the same file as cs.dbf"},
+      {"words.txt", "scopus.txt", true, nullptr},
+  };
+  const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.other);
+    fresh_folder();
+    put_export();
+    if (c.hard_link) {
+      testing_util::write_file(dir_ / c.other, "");
+      fs::create_hard_link(dir_ / c.other, dir_ / c.name);
+    } else {
+      fs::create_symlink(c.other, dir_ / c.name);
+    }
+
+    Outcome outcome = run();
+    expect_export_unchanged();
+    if (c.message != nullptr) {
+      expect_failure(outcome, c.message);
+      EXPECT_TRUE(fs::equivalent(dir_ / c.name, dir_ / c.other));
+      // What the run wrote under the first name is there whole.
+      std::string written = read_file(dir_ / c.other);
+      if (fs::path(c.other).extension() == ".dbf")
+        written = testing_util::without_date(std::move(written));
+      EXPECT_EQ(written, read_file(fixture / c.other));
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      for (const char* name : {"scopus.txt", "words.txt", "cities.txt", "data.txt"})
         EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
     }
   }
