@@ -82,9 +82,9 @@ void child_fail(const char* what, int code) {
 }
 
 struct RunOptions {
-  bool unprivileged = false;              // as user 65534 when we are root
-  std::optional<rlim_t> file_size_limit;  // bytes, with SIGXFSZ ignored
-  std::function<void()> meanwhile = {};   // done while the run goes on
+  bool unprivileged = false;                  // as user 65534 when we are root
+  std::optional<rlim_t> file_size_limit;      // bytes, with SIGXFSZ ignored
+  std::function<void(pid_t)> meanwhile = {};  // given the run's process, done as it goes
 };
 
 const RunOptions kUnprivileged{true, std::nullopt};
@@ -174,7 +174,7 @@ class Faults : public ::testing::Test {
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       child_fail(program.c_str(), 127);
     }
-    if (options.meanwhile) options.meanwhile();
+    if (options.meanwhile) options.meanwhile(child);
     int raw = 0;
     while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
     }
@@ -186,11 +186,13 @@ class Faults : public ::testing::Test {
   }
 
   // Opens the pipe `fifo` for writing once the run has opened it for
-  // reading; -1 when that has not happened within a few seconds.
-  static int writer_once_read(const fs::path& fifo) {
+  // reading, and stops the run at once, before it can do more than finish
+  // that opening; -1 when that has not happened within a few seconds.
+  static int writer_once_read(const fs::path& fifo, pid_t child) {
     for (int tries = 0; tries < 5000; ++tries) {
       int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) {
+        ::kill(child, SIGSTOP);
         ::fcntl(fd, F_SETFL, 0);
         return fd;
       }
@@ -466,21 +468,29 @@ TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
 // An editor saves by renaming a new file over the old one. Done to
 // "scopus.csv" while the run has it open, the run goes on with the file it
 // opened, which it holds to the end: no file that the run makes afterwards
-// can take that file's identity. Here the export is a pipe, so that the new
-// file comes exactly between the opening and the first byte read.
+// can take that file's identity. Here the export is a pipe, and the run is
+// stopped the moment it has the pipe open, so that the new file, another
+// export, takes the name before the run does anything more: a run that
+// opened "scopus.csv" again would convert that one.
 TEST_F(Faults, AnExportReplacedDuringTheRunIsReadAndKeptAsOpened) {
   const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
   const std::string bytes = read_file(fixture / "scopus.csv");
+  const std::string saved =
+      "Authors,Affiliations,Title\r\n"
+      "Ng T.,\"National University of Singapore, Singapore\",Saved meanwhile\r\n";
   ASSERT_EQ(::mkfifo((dir_ / "scopus.csv").c_str(), 0644), 0) << std::strerror(errno);
+  testing_util::write_file(dir_ / "new.csv", saved);
   RunOptions options;
-  options.meanwhile = [&] {
-    int fd = writer_once_read(dir_ / "scopus.csv");
+  options.meanwhile = [&](pid_t child) {
+    int fd = writer_once_read(dir_ / "scopus.csv", child);
     if (fd < 0) {
       ADD_FAILURE() << "the run never opened scopus.csv";
       return;
     }
-    testing_util::write_file(dir_ / "new.csv", bytes);
-    fs::rename(dir_ / "new.csv", dir_ / "scopus.csv");
+    std::error_code renamed;
+    fs::rename(dir_ / "new.csv", dir_ / "scopus.csv", renamed);
+    ::kill(child, SIGCONT);
+    EXPECT_FALSE(renamed) << renamed.message();
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
   };
@@ -490,7 +500,7 @@ TEST_F(Faults, AnExportReplacedDuringTheRunIsReadAndKeptAsOpened) {
   EXPECT_EQ(outcome.errors, "");
   for (const char* name : {"scopus.txt", "cities.txt", "data.txt"})
     EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
-  EXPECT_EQ(read_file(dir_ / "scopus.csv"), bytes);
+  EXPECT_EQ(read_file(dir_ / "scopus.csv"), saved);
 }
 
 // "data2.txt" and "inst.txt" are erased in passing; one that cannot be
