@@ -27,6 +27,9 @@ int talvoren(platform::Runtime& run) {
   // under any name. It stays open until the run ends, so that what is kept
   // is what the copy reads, even when its name is given to another file.
   const platform::KeepUnchanged keep_export("scopus.csv");
+  // Nor may two files that the run writes be one: writing the second would
+  // empty the first, which a later phase may still read.
+  const platform::KeepOutputsApart keep_outputs_apart;
   export_copy(run, keep_export);
   working_tables(run);
   line_loading(run);

@@ -1,5 +1,6 @@
 // What the file layer does alike on every system.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 struct KeptFile {
   FileIdentity identity;
   std::string name;
+  std::vector<NamePlace> route;
 };
 
 // The files kept unchanged, newest last; one run keeps one.
@@ -28,13 +30,19 @@ const KeptFile* kept_file(const FileIdentity& identity) {
   return nullptr;
 }
 
+// The innermost KeepOutputsApart alive, if any.
+KeepOutputsApart*& outputs_kept_apart() {
+  static KeepOutputsApart* outputs = nullptr;
+  return outputs;
+}
+
 }  // namespace
 
 KeepUnchanged::KeepUnchanged(const std::string& name)
     : file_(name, OsFile::Mode::kRead) {
   // A file whose identity the system cannot tell matches nothing.
   if (std::optional<FileIdentity> identity = file_.identity()) {
-    kept_files().push_back({*identity, name});
+    kept_files().push_back({*identity, name, file_.route()});
     kept_ = true;
   }
 }
@@ -53,6 +61,46 @@ void KeepUnchanged::check(const FileIdentity& opened, const char* operation,
 
 bool KeepUnchanged::is_last_name(const FileIdentity& named, std::uint64_t links) {
   return links <= 1 && kept_file(named) != nullptr;
+}
+
+bool KeepUnchanged::is_on_route(const NamePlace& place) {
+  for (const KeptFile& kept : kept_files()) {
+    if (std::find(kept.route.begin(), kept.route.end(), place) != kept.route.end())
+      return true;
+  }
+  return false;
+}
+
+KeepOutputsApart::KeepOutputsApart() : outer_(outputs_kept_apart()) {
+  outputs_kept_apart() = this;
+}
+
+KeepOutputsApart::~KeepOutputsApart() { outputs_kept_apart() = outer_; }
+
+void KeepOutputsApart::claim(const FileIdentity& opened, const char* operation,
+                             const std::string& name) {
+  KeepOutputsApart* outputs = outputs_kept_apart();
+  if (outputs == nullptr) return;
+  Written* same_name = nullptr;
+  for (Written& written : outputs->written_) {
+    if (written.name == name) {
+      same_name = &written;
+    } else if (written.identity == opened) {
+      throw Error(operation, name, "it is the same file as " + written.name);
+    }
+  }
+  if (same_name != nullptr) {
+    same_name->identity = opened;
+  } else {
+    outputs->written_.push_back({name, opened});
+  }
+}
+
+void KeepOutputsApart::forget(const std::string& name) {
+  if (KeepOutputsApart* outputs = outputs_kept_apart()) {
+    std::erase_if(outputs->written_,
+                  [&](const Written& written) { return written.name == name; });
+  }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,16 @@ struct FileIdentity {
   std::uint64_t file = 0;
   int kind = 0;
   bool operator==(const FileIdentity&) const = default;
+};
+
+// Where a name stands in the file system, however it is spelled: on POSIX
+// its folder's identity and its last part; on Windows the full path that
+// the system gives for it. A symbolic link there is that link, not the file
+// it leads to.
+struct NamePlace {
+  FileIdentity folder;
+  std::string entry;
+  bool operator==(const NamePlace&) const = default;
 };
 
 // A file of the current directory, read and written as raw bytes at explicit
@@ -60,6 +71,10 @@ class OsFile {
   // A second handle on this open file, for reading it without opening its
   // name again; it starts where this one stands on POSIX, at 0 on Windows.
   OsFile duplicate() const;
+  // The places of the name this file was opened by and of every symbolic
+  // link that it led through, then the file's own. Read after the opening,
+  // so a link changed in between is seen as it is now.
+  std::vector<NamePlace> route() const;
 
  private:
   std::string name_;
@@ -73,16 +88,19 @@ class OsFile {
 
 bool os_file_exists(const std::string& name);  // file or directory
 // Never fails: a file that is missing or cannot be erased stays as it is,
-// and whatever creates it next reports what stands in the way. The last name
-// of a file kept unchanged is left too (a link to it is only a link, and
-// goes).
+// and whatever creates it next reports what stands in the way. A name that a
+// file kept unchanged was reached by is left too, and so is its last name;
+// any other link to it is only a link, and goes.
 void os_erase_file(const std::string& name);
 
 // Opens `name` for reading and holds it open while it lives; until then the
 // file is never written: an OsFile opened for writing that turns out to be
 // that file, under whatever name, throws Error("cannot create" or "cannot
 // open", its own name, "it is the same file as " + name) before a byte of it
-// changes, and os_erase_file leaves its last name alone. Held open, the file
+// changes. os_erase_file leaves alone `name`, every symbolic link it led
+// through and the name it reached, whatever other names the file has:
+// erased, any of them would leave `name` leading nowhere after the run. Nor
+// does it erase the file's last name, wherever that is. Held open, the file
 // keeps its identity even when its name is given to another file, so no
 // later file can take it over.
 class KeepUnchanged {
@@ -105,10 +123,40 @@ class KeepUnchanged {
   // True when a name that is the file `named` itself, no link followed,
   // is the last of its `links` names and that file is kept unchanged.
   static bool is_last_name(const FileIdentity& named, std::uint64_t links);
+  // True when a name at `place` is one that a kept file was reached by.
+  static bool is_on_route(const NamePlace& place);
 
  private:
   OsFile file_;
   bool kept_ = false;
+};
+
+// While it lives, no two names that are written are one file: an OsFile
+// opened for writing whose file was opened for writing before under another
+// name, and not erased since, throws Error("cannot create" or "cannot open",
+// its own name, "it is the same file as " + the other name) before a byte of
+// either changes. Only regular files count; a device may take any number of
+// outputs. Held for one run, so that runs never see each other's files.
+class KeepOutputsApart {
+ public:
+  KeepOutputsApart();
+  ~KeepOutputsApart();
+  KeepOutputsApart(const KeepOutputsApart&) = delete;
+  KeepOutputsApart& operator=(const KeepOutputsApart&) = delete;
+
+  // Throws the error above, else notes `opened` as the file under `name`.
+  static void claim(const FileIdentity& opened, const char* operation,
+                    const std::string& name);
+  // `name` is gone: whatever file takes it next is a new one.
+  static void forget(const std::string& name);
+
+ private:
+  struct Written {
+    std::string name;
+    FileIdentity identity;
+  };
+  std::vector<Written> written_;
+  KeepOutputsApart* outer_;
 };
 
 // Today's date in local time, for the DBF header.

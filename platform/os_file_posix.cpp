@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/os_file.h"
@@ -39,6 +43,35 @@ FileIdentity identity_of(const struct stat& status) {
           static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// The system's own bound on the symbolic links that one name may lead
+// through; a longer chain never opens.
+constexpr int kMostLinks = 40;
+
+// The folder part of `name` with its closing slash, "" for a plain name.
+std::string folder_part(const std::string& name) {
+  std::string::size_type slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// None when the folder cannot be looked at, or the name ends in a slash.
+std::optional<NamePlace> place_of(const std::string& name) {
+  std::string folder = folder_part(name);
+  std::string entry = name.substr(folder.size());
+  struct stat status;
+  if (entry.empty() || ::stat(folder.empty() ? "." : folder.c_str(), &status) != 0)
+    return std::nullopt;
+  return NamePlace{identity_of(status), entry};
+}
+
+// What the symbolic link `name` holds; none when `name` is no link.
+std::optional<std::string> link_target(const std::string& name) {
+  std::string target(PATH_MAX, '\0');
+  ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
 // Repeats the system call `step` (given the count done so far) until n bytes
 // have moved, retrying after a signal; a call that moves nothing (the end of
 // a file being read) stops it early. Returns the count moved.
@@ -71,7 +104,11 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     if (::fstat(fd, &status) != 0) throw system_error(verb_for(mode), name, errno);
     // A directory opens for reading on POSIX but is no file of ours.
     if (S_ISDIR(status.st_mode)) throw system_error(verb_for(mode), name, EISDIR);
-    if (mode != Mode::kRead) KeepUnchanged::check(identity_of(status), verb_for(mode), name);
+    if (mode != Mode::kRead) {
+      KeepUnchanged::check(identity_of(status), verb_for(mode), name);
+      if (S_ISREG(status.st_mode))
+        KeepOutputsApart::claim(identity_of(status), verb_for(mode), name);
+    }
     // As O_TRUNC would: devices and pipes keep what they are. An empty file
     // is cut too, which gives it a new modification time as O_TRUNC did.
     if (truncates(mode) && S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0)
@@ -159,6 +196,21 @@ OsFile OsFile::duplicate() const {
   return copy;
 }
 
+std::vector<NamePlace> OsFile::route() const {
+  std::vector<NamePlace> places;
+  std::string name = name_;
+  for (int step = 0; step <= kMostLinks; ++step) {
+    std::optional<NamePlace> place = place_of(name);
+    if (!place) break;
+    places.push_back(*place);
+    std::optional<std::string> target = link_target(name);
+    if (!target) break;
+    // A relative target is read from the link's own folder.
+    name = target->front() == '/' ? *target : folder_part(name) + *target;
+  }
+  return places;
+}
+
 void OsFile::close() {
   if (fd_ < 0) return;
   int fd = fd_;
@@ -178,7 +230,9 @@ void os_erase_file(const std::string& name) {
   if (::lstat(name.c_str(), &status) == 0 &&
       KeepUnchanged::is_last_name(identity_of(status), status.st_nlink))
     return;
-  ::unlink(name.c_str());
+  std::optional<NamePlace> place = place_of(name);
+  if (place && KeepUnchanged::is_on_route(*place)) return;
+  if (::unlink(name.c_str()) == 0) KeepOutputsApart::forget(name);
 }
 
 Date os_today() {

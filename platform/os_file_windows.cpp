@@ -5,12 +5,14 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <winioctl.h>
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/os_file.h"
@@ -148,6 +150,86 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
   return FileIdentity{info.dwVolumeSerialNumber, 0, index, kFileIndex64};
 }
 
+// The system's bound on the reparse points that one name may lead through.
+constexpr int kMostLinks = 63;
+
+// `name` itself: a symbolic link is opened as the link, not the file it
+// leads to. INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE open_name_itself(const std::wstring& name) {
+  return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+std::string utf8_of(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                   nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                      length, nullptr, nullptr);
+  return bytes;
+}
+
+// The full path of what `handle` is open on, with the case its folder
+// gives it and no drive letter to vary with; none when the system has
+// none to give (a device).
+std::optional<NamePlace> place_of(HANDLE handle) {
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_NT;
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, path.data(),
+                                           static_cast<DWORD>(path.size()), flags);
+  if (length >= path.size()) {  // too short: the size wanted, its end included
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(handle, path.data(),
+                                       static_cast<DWORD>(path.size()), flags);
+  }
+  if (length == 0 || length >= path.size()) return std::nullopt;
+  path.resize(length);
+  return NamePlace{{}, utf8_of(path)};
+}
+
+struct LinkTarget {
+  std::wstring path;
+  bool relative;  // to the link's own folder
+};
+
+// What the symbolic link open in `handle` holds; none when it is no
+// symbolic link. The reparse data of one is: tag (4 bytes), data length (2),
+// reserved (2), then offset and length in bytes of the substitute name and
+// of the print name (2 each), flags (4), and the names from byte 20 on.
+std::optional<LinkTarget> link_target(HANDLE handle) {
+  constexpr std::size_t kNamesAt = 20;
+  std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (!DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                       static_cast<DWORD>(data.size()), &got, nullptr) ||
+      got < kNamesAt)
+    return std::nullopt;
+  auto field = [&](std::size_t offset, auto value) {
+    std::memcpy(&value, data.data() + offset, sizeof value);
+    return value;
+  };
+  if (field(0, ULONG{}) != IO_REPARSE_TAG_SYMLINK) return std::nullopt;
+  const std::size_t offset = field(8, USHORT{});
+  const std::size_t length = field(10, USHORT{});
+  if (kNamesAt + offset + length > got) return std::nullopt;
+  LinkTarget target{std::wstring(length / sizeof(wchar_t), L'\0'),
+                    (field(16, ULONG{}) & SYMLINK_FLAG_RELATIVE) != 0};
+  std::memcpy(target.path.data(), data.data() + kNamesAt + offset,
+              target.path.size() * sizeof(wchar_t));
+  // An absolute target is held as \??\C:\...; the same path for CreateFileW
+  // is \\?\C:\...
+  if (!target.relative && target.path.starts_with(L"\\??\\")) target.path[1] = L'\\';
+  return target;
+}
+
+// The folder part of `name` with its closing separator, "" for a plain name.
+std::wstring folder_part(const std::wstring& name) {
+  std::wstring::size_type separator = name.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? std::wstring() : name.substr(0, separator + 1);
+}
+
 // Cuts a file opened for writing to nothing, as CREATE_ALWAYS would have:
 // devices keep what they are. A file that was there and empty already is
 // not changed by the cut, so it is given this moment as its last-write time
@@ -201,8 +283,11 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
   try {
     // A device answers no such question, and is no file that is kept.
     if (mode != Mode::kRead) {
-      if (std::optional<FileIdentity> identity = identity_of(handle))
+      if (std::optional<FileIdentity> identity = identity_of(handle)) {
         KeepUnchanged::check(*identity, verb_for(mode), name);
+        if (GetFileType(handle) == FILE_TYPE_DISK)
+          KeepOutputsApart::claim(*identity, verb_for(mode), name);
+      }
     }
     if (mode == Mode::kCreate || mode == Mode::kAppendCreate)
       truncate_handle(handle, name, existed);
@@ -293,6 +378,25 @@ OsFile OsFile::duplicate() const {
   return file;
 }
 
+std::vector<NamePlace> OsFile::route() const {
+  std::vector<NamePlace> places;
+  std::wstring name = wide_name(name_);
+  for (int step = 0; step <= kMostLinks; ++step) {
+    HANDLE link = open_name_itself(name);
+    if (link == INVALID_HANDLE_VALUE) break;
+    std::optional<NamePlace> place = place_of(link);
+    std::optional<LinkTarget> target = link_target(link);
+    CloseHandle(link);
+    if (place) places.push_back(*place);
+    if (!target) break;
+    name = target->relative ? folder_part(name) + target->path : target->path;
+  }
+  // The file itself, as opened, whatever its links say by now.
+  if (std::optional<NamePlace> own = place_of(static_cast<HANDLE>(handle_)))
+    places.push_back(*own);
+  return places;
+}
+
 void OsFile::close() {
   if (handle_ == nullptr) return;
   HANDLE handle = static_cast<HANDLE>(handle_);
@@ -308,28 +412,28 @@ bool os_file_exists(const std::string& name) {
 
 namespace {
 
-// Whether `name` itself is the last name of a file kept unchanged: opened
-// as a reparse point, a symbolic link is a file of its own, never the one it
-// leads to. A name that cannot be opened so is no such name.
-bool is_last_name_of_kept_file(const std::wstring& name) {
-  HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// Whether erasing `name` would take a name that a file kept unchanged needs:
+// one it was reached by, or its last. A name that cannot be opened as
+// itself is no such name.
+bool is_needed_by_kept_file(const std::wstring& name) {
+  HANDLE handle = open_name_itself(name);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   std::optional<FileIdentity> identity = identity_of(handle);
-  bool last = identity && GetFileInformationByHandle(handle, &info) &&
-              KeepUnchanged::is_last_name(*identity, info.nNumberOfLinks);
+  std::optional<NamePlace> place = place_of(handle);
+  bool needed = (identity && GetFileInformationByHandle(handle, &info) &&
+                 KeepUnchanged::is_last_name(*identity, info.nNumberOfLinks)) ||
+                (place && KeepUnchanged::is_on_route(*place));
   CloseHandle(handle);
-  return last;
+  return needed;
 }
 
 }  // namespace
 
 void os_erase_file(const std::string& name) {
   const std::wstring wide = wide_name(name);
-  if (is_last_name_of_kept_file(wide)) return;
-  DeleteFileW(wide.c_str());
+  if (is_needed_by_kept_file(wide)) return;
+  if (DeleteFileW(wide.c_str())) KeepOutputsApart::forget(name);
 }
 
 Date os_today() {

@@ -157,27 +157,56 @@ TEST_F(ByteStreamTest, AKeptFileStaysItselfWhenANewFileTakesItsName) {
   EXPECT_EQ(buffer.substr(0, 3), "old");
 }
 
-// Erasing never removes the last name of a kept file, which would lose it;
-// a link to it, or one name of two, is only a name and goes.
-TEST_F(ByteStreamTest, TheLastNameOfAKeptFileIsNotErased) {
+// Erasing never removes a name that a kept file was reached by, which would
+// leave its name leading nowhere, nor the file's last name, which would lose
+// it; any other link to it is only a name and goes.
+TEST_F(ByteStreamTest, NoNameAKeptFileNeedsIsErased) {
   namespace fs = std::filesystem;
   write_file("data.txt", "abc");
-  fs::create_symlink("data.txt", "in.csv");
+  fs::create_hard_link("data.txt", "hard.txt");
+  fs::create_symlink("data.txt", "link.txt");
+  fs::create_symlink("link.txt", "in.csv");
+  fs::create_symlink("in.csv", "soft.txt");
   {
     KeepUnchanged keep("in.csv");
-    erase_file("data.txt");  // the kept file itself, under its only name
-    EXPECT_EQ(read_file("data.txt"), "abc");
-    fs::create_hard_link("data.txt", "hard.txt");
-    fs::create_symlink("hard.txt", "soft.txt");
-    erase_file("soft.txt");
-    EXPECT_FALSE(fs::is_symlink(fs::symlink_status("soft.txt")));
-    erase_file("data.txt");  // one name of two
-    EXPECT_FALSE(fs::exists(fs::symlink_status("data.txt")));
-    erase_file("hard.txt");  // the last name now
-    EXPECT_EQ(read_file("hard.txt"), "abc");
+    // The way from "in.csv", though the file has a second name.
+    for (const char* name : {"in.csv", "link.txt", "data.txt"}) erase_file(name);
+    EXPECT_EQ(read_file("in.csv"), "abc");
+    for (const char* name : {"soft.txt", "hard.txt"}) {
+      erase_file(name);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+    }
+    fs::rename("data.txt", "moved.txt");
+    erase_file("moved.txt");  // no longer on the way, but its last name
+    EXPECT_EQ(read_file("moved.txt"), "abc");
   }
-  erase_file("hard.txt");  // kept no longer
-  EXPECT_FALSE(fs::exists("hard.txt"));
+  erase_file("moved.txt");  // kept no longer
+  EXPECT_FALSE(fs::exists("moved.txt"));
+}
+
+// While outputs are kept apart, a file written under one name is written
+// under no other; reading it is as before, and the same name may be opened
+// again. An erased name, or the end of the keeping, frees its file.
+TEST_F(ByteStreamTest, OutputsKeptApartAreWrittenUnderOneNameEach) {
+  namespace fs = std::filesystem;
+  write_file("a.txt", "abc");
+  fs::create_hard_link("a.txt", "hard.txt");
+  fs::create_symlink("a.txt", "soft.txt");
+  fs::create_hard_link("a.txt", "later.txt");
+  {
+    KeepOutputsApart apart;
+    OsFile("a.txt", OsFile::Mode::kReadWrite).write_at(0, "x", 1);
+    EXPECT_EQ(error_of([] { create_file("hard.txt"); }),
+              "cannot create hard.txt: it is the same file as a.txt");
+    EXPECT_EQ(error_of([] { OsFile("soft.txt", OsFile::Mode::kReadWrite); }),
+              "cannot open soft.txt: it is the same file as a.txt");
+    EXPECT_EQ(read_file("a.txt"), "xbc");
+    EXPECT_EQ(error_of([] { OsFile("hard.txt", OsFile::Mode::kRead); }), "no error");
+    EXPECT_EQ(error_of([] { OsFile("a.txt", OsFile::Mode::kAppendCreate); }), "no error");
+    erase_file("a.txt");
+    EXPECT_EQ(error_of([] { create_file("hard.txt"); }), "no error");
+  }
+  EXPECT_EQ(error_of([] { create_file("later.txt"); }), "no error");
 }
 
 }  // namespace

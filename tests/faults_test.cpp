@@ -82,9 +82,9 @@ void child_fail(const char* what, int code) {
 }
 
 struct RunOptions {
-  bool unprivileged = false;              // as user 65534 when we are root
-  std::optional<rlim_t> file_size_limit;  // bytes, with SIGXFSZ ignored
-  std::function<void()> meanwhile = {};   // done while the run goes on
+  bool unprivileged = false;                  // as user 65534 when we are root
+  std::optional<rlim_t> file_size_limit;      // bytes, with SIGXFSZ ignored
+  std::function<void(pid_t)> meanwhile = {};  // given the run's process, done as it goes
 };
 
 const RunOptions kUnprivileged{true, std::nullopt};
@@ -174,7 +174,7 @@ class Faults : public ::testing::Test {
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       child_fail(program.c_str(), 127);
     }
-    if (options.meanwhile) options.meanwhile();
+    if (options.meanwhile) options.meanwhile(child);
     int raw = 0;
     while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
     }
@@ -186,11 +186,13 @@ class Faults : public ::testing::Test {
   }
 
   // Opens the pipe `fifo` for writing once the run has opened it for
-  // reading; -1 when that has not happened within a few seconds.
-  static int writer_once_read(const fs::path& fifo) {
+  // reading, and stops the run at once, before it can do more than finish
+  // that opening; -1 when that has not happened within a few seconds.
+  static int writer_once_read(const fs::path& fifo, pid_t child) {
     for (int tries = 0; tries < 5000; ++tries) {
       int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) {
+        ::kill(child, SIGSTOP);
         ::fcntl(fd, F_SETFL, 0);
         return fd;
       }
@@ -353,35 +355,57 @@ TEST_F(Faults, NoFileOfTheRunIsTheExport) {
 }
 
 // "scopus.csv" a symbolic link to a name that the run erases: that name is
-// the export's last, so it stays. A name that no phase writes leaves the run
+// the export's, whatever other links the file has, and so is every link on
+// the way to it; they all stay. A name that no phase writes leaves the run
 // to go on; one that a phase writes afterwards stops it there.
 TEST_F(Faults, TheExportUnderANameTheRunErasesIsLeftAlone) {
   struct Case {
     const char* name;
-    const char* message;  // nullptr: the run ends normally
+    const char* through;    // a symbolic link on the way to `name`, or nullptr
+    bool linked_elsewhere;  // `name` has a second hard link in a subfolder
+    const char* message;    // nullptr: the run ends normally
   };
   const Case cases[] = {
-      {"data2.txt", nullptr},
-      {"inst.txt", nullptr},
-      {"ucountry.idx", "cannot create ucountry.idx: it is the same file as scopus.csv"},
-      {"words.txt", "cannot create words.txt: it is the same file as scopus.csv"},
-      {"temp.dbf", "cannot create temp.dbf: it is the same file as scopus.csv"},
-      {"words.dbf", "cannot create words.dbf: it is the same file as scopus.csv"},
-      {"temp.txt", "cannot create temp.txt: it is the same file as scopus.csv"},
-      {"cities.txt", "cannot create cities.txt: it is the same file as scopus.csv"},
+      {"data2.txt", nullptr, false, nullptr},
+      {"inst.txt", nullptr, false, nullptr},
+      {"ucountry.idx", nullptr, false,
+       "cannot create ucountry.idx: it is the same file as scopus.csv"},
+      {"words.txt", nullptr, false, "cannot create words.txt: it is the same file as scopus.csv"},
+      {"temp.dbf", nullptr, false, "cannot create temp.dbf: it is the same file as scopus.csv"},
+      {"words.dbf", nullptr, false, "cannot create words.dbf: it is the same file as scopus.csv"},
+      {"temp.txt", nullptr, false, "cannot create temp.txt: it is the same file as scopus.csv"},
+      {"cities.txt", nullptr, false,
+       "cannot create cities.txt: it is the same file as scopus.csv"},
+      {"data2.txt", nullptr, true, nullptr},
+      {"data2.txt", "inst.txt", true, nullptr},
+      {"data2.txt", "temp.txt", false,
+       "cannot create temp.txt: it is the same file as scopus.csv"},
   };
   const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.through ? std::string(" through ") + c.through : "") +
+                 (c.linked_elsewhere ? ", linked elsewhere" : ""));
     fresh_folder();
     fs::copy_file(fixture / "scopus.csv", dir_ / c.name);
-    fs::create_symlink(c.name, dir_ / "scopus.csv");
+    if (c.linked_elsewhere) {
+      fs::create_directory(dir_ / "elsewhere");
+      fs::create_hard_link(dir_ / c.name, dir_ / "elsewhere" / c.name);
+    }
+    if (c.through != nullptr) fs::create_symlink(c.name, dir_ / c.through);
+    fs::create_symlink(c.through ? c.through : c.name, dir_ / "scopus.csv");
     export_bytes_ = read_file(dir_ / "scopus.csv");
     export_time_ = fs::last_write_time(dir_ / "scopus.csv");
 
     Outcome outcome = run();
-    expect_export_unchanged();
+    if (!fs::is_regular_file(dir_ / c.name)) {
+      ADD_FAILURE() << c.name << " is gone, and scopus.csv leads nowhere; " << outcome.errors;
+      continue;
+    }
+    if (c.through != nullptr) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / c.through));
+    }
     EXPECT_TRUE(fs::is_symlink(dir_ / "scopus.csv"));
+    expect_export_unchanged();
     if (c.message != nullptr) {
       expect_failure(outcome, c.message);
     } else {
@@ -393,24 +417,80 @@ TEST_F(Faults, TheExportUnderANameTheRunErasesIsLeftAlone) {
   }
 }
 
+// Two names that the run writes may be one file, through a hard or a
+// symbolic link: creating the second would empty the first, which the run
+// may still need. The run stops there, naming both, before a byte of either
+// changes. A link at a name that the run erases before it writes it is only
+// a link, which goes.
+TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
+  struct Case {
+    const char* name;
+    const char* other;    // `name` is a link to it
+    bool hard_link;       // else a symbolic link
+    const char* message;  // nullptr: the run ends normally
+  };
+  const Case cases[] = {
+      {"line.dbf", "scopus.txt", true, "cannot create line.dbf: it is the same file as scopus.txt"},
+      {"data.txt", "cs.dbf", false, "cannot create data.txt: it is the same file as cs.dbf"},
+      {"words.txt", "scopus.txt", true, nullptr},
+  };
+  const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.other);
+    fresh_folder();
+    put_export();
+    if (c.hard_link) {
+      testing_util::write_file(dir_ / c.other, "");
+      fs::create_hard_link(dir_ / c.other, dir_ / c.name);
+    } else {
+      fs::create_symlink(c.other, dir_ / c.name);
+    }
+
+    Outcome outcome = run();
+    expect_export_unchanged();
+    if (c.message != nullptr) {
+      expect_failure(outcome, c.message);
+      EXPECT_TRUE(fs::equivalent(dir_ / c.name, dir_ / c.other));
+      // What the run wrote under the first name is there whole.
+      std::string written = read_file(dir_ / c.other);
+      if (fs::path(c.other).extension() == ".dbf")
+        written = testing_util::without_date(std::move(written));
+      EXPECT_EQ(written, read_file(fixture / c.other));
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      for (const char* name : {"scopus.txt", "words.txt", "cities.txt", "data.txt"})
+        EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
+    }
+  }
+}
+
 // An editor saves by renaming a new file over the old one. Done to
 // "scopus.csv" while the run has it open, the run goes on with the file it
 // opened, which it holds to the end: no file that the run makes afterwards
-// can take that file's identity. Here the export is a pipe, so that the new
-// file comes exactly between the opening and the first byte read.
+// can take that file's identity. Here the export is a pipe, and the run is
+// stopped the moment it has the pipe open, so that the new file, another
+// export, takes the name before the run does anything more: a run that
+// opened "scopus.csv" again would convert that one.
 TEST_F(Faults, AnExportReplacedDuringTheRunIsReadAndKeptAsOpened) {
   const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
   const std::string bytes = read_file(fixture / "scopus.csv");
+  const std::string saved =
+      "Authors,Affiliations,Title\r\n"
+      "Ng T.,\"National University of Singapore, Singapore\",Saved meanwhile\r\n";
   ASSERT_EQ(::mkfifo((dir_ / "scopus.csv").c_str(), 0644), 0) << std::strerror(errno);
+  testing_util::write_file(dir_ / "new.csv", saved);
   RunOptions options;
-  options.meanwhile = [&] {
-    int fd = writer_once_read(dir_ / "scopus.csv");
+  options.meanwhile = [&](pid_t child) {
+    int fd = writer_once_read(dir_ / "scopus.csv", child);
     if (fd < 0) {
       ADD_FAILURE() << "the run never opened scopus.csv";
       return;
     }
-    testing_util::write_file(dir_ / "new.csv", bytes);
-    fs::rename(dir_ / "new.csv", dir_ / "scopus.csv");
+    std::error_code renamed;
+    fs::rename(dir_ / "new.csv", dir_ / "scopus.csv", renamed);
+    ::kill(child, SIGCONT);
+    EXPECT_FALSE(renamed) << renamed.message();
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
   };
@@ -420,7 +500,7 @@ TEST_F(Faults, AnExportReplacedDuringTheRunIsReadAndKeptAsOpened) {
   EXPECT_EQ(outcome.errors, "");
   for (const char* name : {"scopus.txt", "cities.txt", "data.txt"})
     EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
-  EXPECT_EQ(read_file(dir_ / "scopus.csv"), bytes);
+  EXPECT_EQ(read_file(dir_ / "scopus.csv"), saved);
 }
 
 // "data2.txt" and "inst.txt" are erased in passing; one that cannot be

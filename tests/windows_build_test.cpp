@@ -206,31 +206,38 @@ TEST_F(WindowsBuild, FailsOnTheSameFileWithTheSystemsReason) {
   expect_same_files();
 }
 
-TEST_F(WindowsBuild, NeverWritesTheExportUnderAnotherName) {
-  // A link to the export where the run writes: both stop there, alike.
+TEST_F(WindowsBuild, NeverWritesOneFileUnderTwoNames) {
+  // A name the run writes that is a link to the export, or to another name
+  // the run writes: both stop there, alike, with what came before kept.
   struct Case {
     const char* name;
-    bool hard_link;  // else a symbolic link
+    const char* other;  // `name` is a link to it
+    bool hard_link;     // else a symbolic link
   };
-  for (const Case& c : {Case{"scopus.txt", true}, Case{"line.dbf", false}}) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : {Case{"scopus.txt", "scopus.csv", true},
+                        Case{"line.dbf", "scopus.csv", false},
+                        Case{"line.dbf", "scopus.txt", true},
+                        Case{"data.txt", "cs.dbf", false}}) {
+    SCOPED_TRACE(std::string(c.name) + " -> " + c.other);
     for (const char* build : {"linux", "windows"}) {
       fs::remove_all(dir_ / build);
       fs::create_directory(dir_ / build);
       write_file(dir_ / build / "scopus.csv", awkward_export());
       if (c.hard_link) {
-        fs::create_hard_link(dir_ / build / "scopus.csv", dir_ / build / c.name);
+        if (!fs::exists(dir_ / build / c.other)) write_file(dir_ / build / c.other, "");
+        fs::create_hard_link(dir_ / build / c.other, dir_ / build / c.name);
       } else {
-        fs::create_symlink("scopus.csv", dir_ / build / c.name);
+        fs::create_symlink(c.other, dir_ / build / c.name);
       }
     }
     run_both("");
     EXPECT_EQ(linux_.errors, "talvoren: cannot create " + std::string(c.name) +
-                                 ": it is the same file as scopus.csv\n");
+                                 ": it is the same file as " + c.other + "\n");
     EXPECT_EQ(linux_.status, 2);
     EXPECT_EQ(windows_.status, 2);
     EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
     EXPECT_EQ(read_file(dir_ / "windows" / "scopus.csv"), awkward_export());
+    expect_same_files();
   }
 }
 
@@ -254,25 +261,40 @@ TEST_F(WindowsBuild, LeavesWhatItCannotEraseAndGoesOn) {
 
 TEST_F(WindowsBuild, KeepsTheExportUnderANameItErases) {
   // "scopus.csv" a symbolic link to a name the run erases: that name is the
-  // export's last, so both leave it; a name written afterwards stops both.
+  // export's, however many links the file has, so both leave it, and every
+  // link on the way; a name written afterwards stops both.
   struct Case {
     const char* name;
+    const char* through;    // a symbolic link on the way to `name`, or nullptr
+    bool linked_elsewhere;  // `name` has a second hard link in a subfolder
     int status;
   };
-  for (const Case& c : {Case{"data2.txt", 0}, Case{"inst.txt", 0},
-                        Case{"words.txt", 2}, Case{"temp.txt", 2}}) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : {Case{"data2.txt", nullptr, false, 0}, Case{"inst.txt", nullptr, false, 0},
+                        Case{"words.txt", nullptr, false, 2}, Case{"temp.txt", nullptr, false, 2},
+                        Case{"data2.txt", nullptr, true, 0},
+                        Case{"data2.txt", "inst.txt", true, 0}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.through ? std::string(" through ") + c.through : "") +
+                 (c.linked_elsewhere ? ", linked elsewhere" : ""));
     for (const char* build : {"linux", "windows"}) {
       fs::remove_all(dir_ / build);
       fs::create_directory(dir_ / build);
       write_file(dir_ / build / c.name, awkward_export());
-      fs::create_symlink(c.name, dir_ / build / "scopus.csv");
+      if (c.linked_elsewhere) {
+        fs::create_directory(dir_ / build / "elsewhere");
+        fs::create_hard_link(dir_ / build / c.name, dir_ / build / "elsewhere" / c.name);
+      }
+      if (c.through != nullptr) fs::create_symlink(c.name, dir_ / build / c.through);
+      fs::create_symlink(c.through ? c.through : c.name, dir_ / build / "scopus.csv");
     }
     run_both("");
     EXPECT_EQ(linux_.status, c.status) << linux_.errors;
     EXPECT_EQ(windows_.status, c.status) << windows_.errors;
     EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "windows" / c.name)) << windows_.errors;
     EXPECT_EQ(read_file(dir_ / "windows" / c.name), awkward_export());
+    if (c.through != nullptr) {
+      EXPECT_TRUE(fs::is_symlink(dir_ / "windows" / c.through));
+    }
     expect_same_files();
   }
 }
