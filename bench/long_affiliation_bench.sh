@@ -55,6 +55,8 @@ declare -A peak
 failed=0
 for shape in short long; do
   dir=$folder/$shape
+  # Untimed: each run starts with nothing left to write back.
+  sync
   start=$(now)
   if ! (cd "$dir" && peak_kb_of "$folder/peak" "$talvoren" >/dev/null 2>"$folder/err"); then
     echo "long_affiliation_bench: talvoren failed on $shape:" >&2

@@ -53,9 +53,9 @@ inline constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
 // Splits the affiliation list of one line into affiliations, from chunks of
 // any size: a line of any length is split without being held whole. The
-// list is split at ";" while what follows still holds a double quote; the
-// pieces split off lose their double quotes, the last piece has a blank for
-// each.
+// list is split at its first ";" for as long as what is left of it, the
+// piece before that ";" included, holds a double quote; the pieces split off
+// lose their double quotes, the last piece has a blank for each.
 class AffiliationSplitter {
  public:
   // `last_quote`: the position (from 0) of the list's last double quote,

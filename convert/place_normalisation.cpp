@@ -46,6 +46,7 @@ void append_up_to_width(std::string& part, std::string_view bytes) {
 }  // namespace
 
 void CityPart::add(std::string_view bytes) {
+  if (bytes.empty()) return;
   if (!started_) {
     bytes = platform::trim_left(bytes);
     if (bytes.empty()) return;
@@ -54,18 +55,20 @@ void CityPart::add(std::string_view bytes) {
   find_words(bytes);
   // Only the last three commas of these bytes can end a part that counts.
   std::size_t commas[3];
-  int found = 0;
-  for (std::size_t end = bytes.size(); found < 3;) {
-    const std::size_t comma = bytes.substr(0, end).rfind(',');
-    if (comma == std::string_view::npos) break;
-    commas[found++] = comma;
-    end = comma;
+  std::size_t count = 0;
+  const char* const end = bytes.data() + bytes.size();
+  for (const char* at = bytes.data();; ++count) {
+    at = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
+    if (at == nullptr) break;
+    commas[count % 3] = static_cast<std::size_t>(at - bytes.data());
+    ++at;
   }
   std::size_t begin = 0;
-  for (int i = found - 1; i >= 0; --i) {
-    append_up_to_width(parts_[current_], bytes.substr(begin, commas[i] - begin));
+  for (std::size_t i = count < 3 ? 0 : count - 3; i < count; ++i) {
+    const std::size_t comma = commas[i % 3];
+    append_up_to_width(parts_[current_], bytes.substr(begin, comma - begin));
     next_part();
-    begin = commas[i] + 1;
+    begin = comma + 1;
   }
   append_up_to_width(parts_[current_], bytes.substr(begin));
 }
