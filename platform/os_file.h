@@ -65,8 +65,9 @@ class OsFile {
   std::uint64_t size();
   void truncate(std::uint64_t size);
   void close();
-  // None when the system cannot tell (a device; a zero file index, as some
-  // network file systems give), so that it never matches another.
+  // None when the system cannot tell (on Windows a device, or a zero file
+  // index, as some network file systems give), so that it never matches
+  // another.
   std::optional<FileIdentity> identity() const;
   // A second handle on this open file, for reading it without opening its
   // name again; it starts where this one stands on POSIX, at 0 on Windows.

@@ -82,6 +82,36 @@ TEST(PlaceOf, Places) {
   }
 }
 
+// An affiliation read from the file comes in blocks: wherever they end, in
+// a word the state depends on, at a comma, in the leading blanks, the city
+// part is the same.
+TEST(CityPart, SameWhereverTheBytesAreCut) {
+  const std::string affiliations[] = {
+      "Dept, Univ, Boston, MA, United States",
+      "  Lab, Canada Institute, Lyon, Rhone, France",
+      "Inst, Lab United Stat, es, Austin, TX",
+      "Lab,, ,Canad,a, Oslo",
+  };
+  for (const std::string& affiliation : affiliations) {
+    convert::CityPart whole;
+    whole.add(affiliation);
+    for (std::size_t cut = 0; cut <= affiliation.size(); ++cut) {
+      convert::CityPart halves;
+      halves.add(affiliation.substr(0, cut));
+      halves.add(affiliation.substr(cut));
+      EXPECT_EQ(halves.text(), whole.text()) << affiliation << ", cut at " << cut;
+    }
+    convert::CityPart bytes;
+    for (char byte : affiliation) bytes.add(std::string_view(&byte, 1));
+    EXPECT_EQ(bytes.text(), whole.text()) << affiliation << ", a byte at a time";
+  }
+  // The words, one each side of a cut.
+  convert::CityPart words;
+  words.add("Dept, Univ, Boston, MA, United St");
+  words.add("ates");
+  EXPECT_EQ(words.text(), " Boston, MA");
+}
+
 class PlaceNormalisation : public testing_util::InTempDir {};
 
 TEST_F(PlaceNormalisation, WritesPlacesAndDropsBlankAffiliations) {
