@@ -105,7 +105,9 @@ void export_copy(platform::Runtime&, const platform::KeepUnchanged& input) {
 
   platform::ByteStream infile = platform::open_for_reading(input);
   platform::erase_file("data2.txt");
-  platform::ByteStream outfile = platform::create_file("scopus.txt");
+  // Line loading reads the copy back: it must keep what is written.
+  platform::ByteStream outfile =
+      platform::create_file("scopus.txt", platform::ReadBack::kYes);
   ExportConverter converter;
   std::string buffer;
   std::string converted;

@@ -48,8 +48,10 @@ ByteStream open_for_reading(const KeepUnchanged& kept) {
   return ByteStream(kept.reading());
 }
 
-ByteStream create_file(std::string_view name) {
-  return ByteStream(OsFile(std::string(name), OsFile::Mode::kCreate));
+ByteStream create_file(std::string_view name, ReadBack read_back) {
+  return ByteStream(OsFile(std::string(name), read_back == ReadBack::kYes
+                                                  ? OsFile::Mode::kCreateToReadBack
+                                                  : OsFile::Mode::kCreate));
 }
 
 int read_bytes(ByteStream& stream, std::string& buffer, int n) {

@@ -81,26 +81,30 @@ void KeepOutputsApart::claim(const FileIdentity& opened, const char* operation,
                              const std::string& name) {
   KeepOutputsApart* outputs = outputs_kept_apart();
   if (outputs == nullptr) return;
-  Written* same_name = nullptr;
-  for (Written& written : outputs->written_) {
-    if (written.name == name) {
-      same_name = &written;
-    } else if (written.identity == opened) {
-      throw Error(operation, name, "it is the same file as " + written.name);
+  bool known = false;
+  for (const std::string& written : outputs->written_) {
+    if (written == name) {
+      known = true;
+    } else if (os_identity(written) == opened) {
+      throw Error(operation, name, "it is the same file as " + written);
     }
   }
-  if (same_name != nullptr) {
-    same_name->identity = opened;
-  } else {
-    outputs->written_.push_back({name, opened});
+  if (!known) outputs->written_.push_back(name);
+}
+
+bool KeepOutputsApart::is_on_route(const NamePlace& place, const std::string& name) {
+  KeepOutputsApart* outputs = outputs_kept_apart();
+  if (outputs == nullptr) return false;
+  for (const std::string& written : outputs->written_) {
+    if (written == name) continue;
+    std::vector<NamePlace> route = os_route(written);
+    if (std::find(route.begin(), route.end(), place) != route.end()) return true;
   }
+  return false;
 }
 
 void KeepOutputsApart::forget(const std::string& name) {
-  if (KeepOutputsApart* outputs = outputs_kept_apart()) {
-    std::erase_if(outputs->written_,
-                  [&](const Written& written) { return written.name == name; });
-  }
+  if (KeepOutputsApart* outputs = outputs_kept_apart()) std::erase(outputs->written_, name);
 }
 
 }  // namespace platform

@@ -38,13 +38,16 @@ struct NamePlace {
 // implementation file per system), together with the console.
 class OsFile {
  public:
-  enum class Mode { kRead, kReadWrite, kCreate, kAppendCreate };
+  enum class Mode { kRead, kReadWrite, kCreate, kCreateToReadBack, kAppendCreate };
 
   OsFile() = default;
   // kRead: must exist. kReadWrite: must exist, opened for both.
-  // kCreate: created or truncated, read and write. kAppendCreate: created or
-  // truncated, written at the end only (printed lines). A file created or
-  // truncated gets this moment as its modification time, empty or not.
+  // kCreate: created or truncated, read and write. kCreateToReadBack: the
+  // same, for a file that is read back once written, which a device or a
+  // pipe would never give back: anything but a regular file throws Error.
+  // kAppendCreate: created or truncated, written at the end only (printed
+  // lines). A file created or truncated gets this moment as its
+  // modification time, empty or not.
   OsFile(const std::string& name, Mode mode);
   OsFile(OsFile&& other) noexcept;
   OsFile& operator=(OsFile&& other) noexcept;
@@ -133,11 +136,16 @@ class KeepUnchanged {
 };
 
 // While it lives, no two names that are written are one file: an OsFile
-// opened for writing whose file was opened for writing before under another
-// name, and not erased since, throws Error("cannot create" or "cannot open",
-// its own name, "it is the same file as " + the other name) before a byte of
-// either changes. Only regular files count; a device may take any number of
-// outputs. Held for one run, so that runs never see each other's files.
+// opened for writing that is, at that moment, the file that a name written
+// before leads to, throws Error("cannot create" or "cannot open", its own
+// name, "it is the same file as " + the other name) before a byte of either
+// changes. Nor does os_erase_file take a name that a name written leads
+// through or to: the file written would be lost with it. Both are judged
+// from the names as they stand then, each looked up again: an identity
+// remembered from earlier may belong to a new file by then, once the file
+// that had it is gone. Only regular files count; a device may take any
+// number of outputs. Held for one run, so that runs never see each other's
+// files.
 class KeepOutputsApart {
  public:
   KeepOutputsApart();
@@ -145,20 +153,28 @@ class KeepOutputsApart {
   KeepOutputsApart(const KeepOutputsApart&) = delete;
   KeepOutputsApart& operator=(const KeepOutputsApart&) = delete;
 
-  // Throws the error above, else notes `opened` as the file under `name`.
+  // Throws the error above, else notes `name` as written; `opened` is the
+  // file that it was opened on.
   static void claim(const FileIdentity& opened, const char* operation,
                     const std::string& name);
+  // True when a name written, other than `name`, leads through or to the
+  // name at `place`.
+  static bool is_on_route(const NamePlace& place, const std::string& name);
   // `name` is gone: whatever file takes it next is a new one.
   static void forget(const std::string& name);
 
  private:
-  struct Written {
-    std::string name;
-    FileIdentity identity;
-  };
-  std::vector<Written> written_;
+  std::vector<std::string> written_;
   KeepOutputsApart* outer_;
 };
+
+// The places of `name` and of every symbolic link that it leads through,
+// then of the name it reaches, as they stand now; a name that cannot be
+// looked at ends the list.
+std::vector<NamePlace> os_route(const std::string& name);
+// The file that `name` leads to now; none when it leads to no file, or the
+// system cannot tell which.
+std::optional<FileIdentity> os_identity(const std::string& name);
 
 // Today's date in local time, for the DBF header.
 struct Date { int year, month, day; };

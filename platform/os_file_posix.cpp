@@ -28,14 +28,16 @@ int flags_for(OsFile::Mode mode) {
   switch (mode) {
     case OsFile::Mode::kRead: return O_RDONLY;
     case OsFile::Mode::kReadWrite: return O_RDWR;
-    case OsFile::Mode::kCreate: return O_RDWR | O_CREAT;
+    case OsFile::Mode::kCreate:
+    case OsFile::Mode::kCreateToReadBack: return O_RDWR | O_CREAT;
     case OsFile::Mode::kAppendCreate: return O_WRONLY | O_CREAT | O_APPEND;
   }
   return O_RDONLY;
 }
 
 bool truncates(OsFile::Mode mode) {
-  return mode == OsFile::Mode::kCreate || mode == OsFile::Mode::kAppendCreate;
+  return mode == OsFile::Mode::kCreate || mode == OsFile::Mode::kCreateToReadBack ||
+         mode == OsFile::Mode::kAppendCreate;
 }
 
 FileIdentity identity_of(const struct stat& status) {
@@ -104,6 +106,8 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     if (::fstat(fd, &status) != 0) throw system_error(verb_for(mode), name, errno);
     // A directory opens for reading on POSIX but is no file of ours.
     if (S_ISDIR(status.st_mode)) throw system_error(verb_for(mode), name, EISDIR);
+    if (mode == Mode::kCreateToReadBack && !S_ISREG(status.st_mode))
+      throw Error(verb_for(mode), name, "it is not a regular file, so it cannot be read back");
     if (mode != Mode::kRead) {
       KeepUnchanged::check(identity_of(status), verb_for(mode), name);
       if (S_ISREG(status.st_mode))
@@ -196,20 +200,7 @@ OsFile OsFile::duplicate() const {
   return copy;
 }
 
-std::vector<NamePlace> OsFile::route() const {
-  std::vector<NamePlace> places;
-  std::string name = name_;
-  for (int step = 0; step <= kMostLinks; ++step) {
-    std::optional<NamePlace> place = place_of(name);
-    if (!place) break;
-    places.push_back(*place);
-    std::optional<std::string> target = link_target(name);
-    if (!target) break;
-    // A relative target is read from the link's own folder.
-    name = target->front() == '/' ? *target : folder_part(name) + *target;
-  }
-  return places;
-}
+std::vector<NamePlace> OsFile::route() const { return os_route(name_); }
 
 void OsFile::close() {
   if (fd_ < 0) return;
@@ -217,6 +208,27 @@ void OsFile::close() {
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR)
     throw system_error("cannot write", name_, errno);
+}
+
+std::vector<NamePlace> os_route(const std::string& name) {
+  std::vector<NamePlace> places;
+  std::string on_the_way = name;
+  for (int step = 0; step <= kMostLinks; ++step) {
+    std::optional<NamePlace> place = place_of(on_the_way);
+    if (!place) break;
+    places.push_back(*place);
+    std::optional<std::string> target = link_target(on_the_way);
+    if (!target) break;
+    // A relative target is read from the link's own folder.
+    on_the_way = target->front() == '/' ? *target : folder_part(on_the_way) + *target;
+  }
+  return places;
+}
+
+std::optional<FileIdentity> os_identity(const std::string& name) {
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0) return std::nullopt;
+  return identity_of(status);
 }
 
 bool os_file_exists(const std::string& name) {
@@ -231,7 +243,9 @@ void os_erase_file(const std::string& name) {
       KeepUnchanged::is_last_name(identity_of(status), status.st_nlink))
     return;
   std::optional<NamePlace> place = place_of(name);
-  if (place && KeepUnchanged::is_on_route(*place)) return;
+  if (place && (KeepUnchanged::is_on_route(*place) ||
+                KeepOutputsApart::is_on_route(*place, name)))
+    return;
   if (::unlink(name.c_str()) == 0) KeepOutputsApart::forget(name);
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/error.h"
 #include "platform/os_file.h"
+#include "platform/reparse_links.h"
 
 namespace platform {
 
@@ -161,6 +162,14 @@ HANDLE open_name_itself(const std::wstring& name) {
                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// What `name` leads to, to look at: every link on the way followed.
+// INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE open_name(const std::wstring& name) {
+  return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
 std::string utf8_of(const std::wstring& wide) {
   if (wide.empty()) return {};
   int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
@@ -189,46 +198,21 @@ std::optional<NamePlace> place_of(HANDLE handle) {
   return NamePlace{{}, utf8_of(path)};
 }
 
-struct LinkTarget {
-  std::wstring path;
-  bool relative;  // to the link's own folder
-};
-
-// What the symbolic link open in `handle` holds; none when it is no
-// symbolic link. The reparse data of one is: tag (4 bytes), data length (2),
-// reserved (2), then offset and length in bytes of the substitute name and
-// of the print name (2 each), flags (4), and the names from byte 20 on.
-std::optional<LinkTarget> link_target(HANDLE handle) {
-  constexpr std::size_t kNamesAt = 20;
+// The reparse data of the reparse point open in `handle`; none when it is
+// no reparse point.
+std::optional<std::vector<unsigned char>> reparse_data(HANDLE handle) {
   std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD got = 0;
   if (!DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
-                       static_cast<DWORD>(data.size()), &got, nullptr) ||
-      got < kNamesAt)
+                       static_cast<DWORD>(data.size()), &got, nullptr))
     return std::nullopt;
-  auto field = [&](std::size_t offset, auto value) {
-    std::memcpy(&value, data.data() + offset, sizeof value);
-    return value;
-  };
-  if (field(0, ULONG{}) != IO_REPARSE_TAG_SYMLINK) return std::nullopt;
-  const std::size_t offset = field(8, USHORT{});
-  const std::size_t length = field(10, USHORT{});
-  if (kNamesAt + offset + length > got) return std::nullopt;
-  LinkTarget target{std::wstring(length / sizeof(wchar_t), L'\0'),
-                    (field(16, ULONG{}) & SYMLINK_FLAG_RELATIVE) != 0};
-  std::memcpy(target.path.data(), data.data() + kNamesAt + offset,
-              target.path.size() * sizeof(wchar_t));
-  // An absolute target is held as \??\C:\...; the same path for CreateFileW
-  // is \\?\C:\...
-  if (!target.relative && target.path.starts_with(L"\\??\\")) target.path[1] = L'\\';
-  return target;
+  data.resize(got);
+  return data;
 }
 
-// The folder part of `name` with its closing separator, "" for a plain name.
-std::wstring folder_part(const std::wstring& name) {
-  std::wstring::size_type separator = name.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring() : name.substr(0, separator + 1);
-}
+// wchar_t is 16 bits wide on Windows: the same code units either way.
+std::wstring as_wide(const WideName& name) { return std::wstring(name.begin(), name.end()); }
+WideName as_wide_name(const std::wstring& name) { return WideName(name.begin(), name.end()); }
 
 // Cuts a file opened for writing to nothing, as CREATE_ALWAYS would have:
 // devices keep what they are. A file that was there and empty already is
@@ -265,6 +249,7 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
       disposition = OPEN_EXISTING;
       break;
     case Mode::kCreate:
+    case Mode::kCreateToReadBack:
       break;
     case Mode::kAppendCreate:
       access = GENERIC_WRITE;
@@ -281,6 +266,8 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     throw windows_error(verb_for(mode), name, GetLastError());
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   try {
+    if (mode == Mode::kCreateToReadBack && GetFileType(handle) != FILE_TYPE_DISK)
+      throw Error(verb_for(mode), name, "it is not a regular file, so it cannot be read back");
     // A device answers no such question, and is no file that is kept.
     if (mode != Mode::kRead) {
       if (std::optional<FileIdentity> identity = identity_of(handle)) {
@@ -289,8 +276,7 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
           KeepOutputsApart::claim(*identity, verb_for(mode), name);
       }
     }
-    if (mode == Mode::kCreate || mode == Mode::kAppendCreate)
-      truncate_handle(handle, name, existed);
+    if (mode != Mode::kRead && mode != Mode::kReadWrite) truncate_handle(handle, name, existed);
   } catch (...) {
     CloseHandle(handle);
     throw;
@@ -379,18 +365,7 @@ OsFile OsFile::duplicate() const {
 }
 
 std::vector<NamePlace> OsFile::route() const {
-  std::vector<NamePlace> places;
-  std::wstring name = wide_name(name_);
-  for (int step = 0; step <= kMostLinks; ++step) {
-    HANDLE link = open_name_itself(name);
-    if (link == INVALID_HANDLE_VALUE) break;
-    std::optional<NamePlace> place = place_of(link);
-    std::optional<LinkTarget> target = link_target(link);
-    CloseHandle(link);
-    if (place) places.push_back(*place);
-    if (!target) break;
-    name = target->relative ? folder_part(name) + target->path : target->path;
-  }
+  std::vector<NamePlace> places = os_route(name_);
   // The file itself, as opened, whatever its links say by now.
   if (std::optional<NamePlace> own = place_of(static_cast<HANDLE>(handle_)))
     places.push_back(*own);
@@ -406,24 +381,52 @@ void OsFile::close() {
     throw windows_error("cannot write", name_, GetLastError());
 }
 
+std::vector<NamePlace> os_route(const std::string& name) {
+  std::vector<NamePlace> places;
+  follow_links(as_wide_name(wide_name(name)), kMostLinks, [&](const WideName& on_the_way) {
+    HANDLE link = open_name_itself(as_wide(on_the_way));
+    if (link == INVALID_HANDLE_VALUE) return std::optional<std::vector<unsigned char>>();
+    if (std::optional<NamePlace> place = place_of(link)) places.push_back(*place);
+    std::optional<std::vector<unsigned char>> data = reparse_data(link);
+    CloseHandle(link);
+    return data;
+  });
+  // The name reached, by the system's own way through every link.
+  HANDLE file = open_name(wide_name(name));
+  if (file != INVALID_HANDLE_VALUE) {
+    if (std::optional<NamePlace> place = place_of(file)) places.push_back(*place);
+    CloseHandle(file);
+  }
+  return places;
+}
+
+std::optional<FileIdentity> os_identity(const std::string& name) {
+  HANDLE file = open_name(wide_name(name));
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileIdentity> identity = identity_of(file);
+  CloseHandle(file);
+  return identity;
+}
+
 bool os_file_exists(const std::string& name) {
   return GetFileAttributesW(wide_name(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
 
-// Whether erasing `name` would take a name that a file kept unchanged needs:
-// one it was reached by, or its last. A name that cannot be opened as
-// itself is no such name.
-bool is_needed_by_kept_file(const std::wstring& name) {
-  HANDLE handle = open_name_itself(name);
+// Whether erasing `name` would take a name that a file kept unchanged needs,
+// one it was reached by or its last, or one that a name written leads
+// through or to. A name that cannot be opened as itself is no such name.
+bool is_needed(const std::string& name) {
+  HANDLE handle = open_name_itself(wide_name(name));
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   std::optional<FileIdentity> identity = identity_of(handle);
   std::optional<NamePlace> place = place_of(handle);
   bool needed = (identity && GetFileInformationByHandle(handle, &info) &&
                  KeepUnchanged::is_last_name(*identity, info.nNumberOfLinks)) ||
-                (place && KeepUnchanged::is_on_route(*place));
+                (place && (KeepUnchanged::is_on_route(*place) ||
+                           KeepOutputsApart::is_on_route(*place, name)));
   CloseHandle(handle);
   return needed;
 }
@@ -431,9 +434,8 @@ bool is_needed_by_kept_file(const std::wstring& name) {
 }  // namespace
 
 void os_erase_file(const std::string& name) {
-  const std::wstring wide = wide_name(name);
-  if (is_needed_by_kept_file(wide)) return;
-  if (DeleteFileW(wide.c_str())) KeepOutputsApart::forget(name);
+  if (is_needed(name)) return;
+  if (DeleteFileW(wide_name(name).c_str())) KeepOutputsApart::forget(name);
 }
 
 Date os_today() {

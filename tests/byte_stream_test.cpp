@@ -209,4 +209,23 @@ TEST_F(ByteStreamTest, OutputsKeptApartAreWrittenUnderOneNameEach) {
   EXPECT_EQ(error_of([] { create_file("later.txt"); }), "no error");
 }
 
+// Which names are one file is looked up afresh each time: a name that a
+// name written leads to is not erased, nor written under its own name,
+// while that link stands; once it is gone, the name is free.
+TEST_F(ByteStreamTest, OutputsKeptApartAreJudgedByTheNamesAsTheyStand) {
+  namespace fs = std::filesystem;
+  write_file("target.txt", "abc");
+  fs::create_symlink("target.txt", "out.dbf");
+  KeepOutputsApart apart;
+  OsFile("out.dbf", OsFile::Mode::kReadWrite).write_at(0, "x", 1);
+  erase_file("target.txt");
+  EXPECT_EQ(read_file("out.dbf"), "xbc");
+  EXPECT_EQ(error_of([] { create_file("target.txt"); }),
+            "cannot create target.txt: it is the same file as out.dbf");
+  fs::remove("out.dbf");
+  erase_file("target.txt");
+  EXPECT_FALSE(fs::exists("target.txt"));
+  EXPECT_EQ(error_of([] { create_file("target.txt"); }), "no error");
+}
+
 }  // namespace

@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -420,12 +422,16 @@ TEST_F(Faults, TheExportUnderANameTheRunErasesIsLeftAlone) {
 // Two names that the run writes may be one file, through a hard or a
 // symbolic link: creating the second would empty the first, which the run
 // may still need. The run stops there, naming both, before a byte of either
-// changes. A link at a name that the run erases before it writes it is only
-// a link, which goes.
+// changes. Which names are one file is judged from the names as they stand
+// when the run opens one: a name that leads to nothing by then is no
+// longer the file it was. Nor is a name erased that a name written leads
+// to: erasing "inst.txt" would take the table written as "cs1.dbf". A
+// link at a name that the run erases before it writes it is only a link,
+// which goes.
 TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
   struct Case {
     const char* name;
-    const char* other;    // `name` is a link to it
+    const char* other;    // `name` is a link to it, a file that holds "x"
     bool hard_link;       // else a symbolic link
     const char* message;  // nullptr: the run ends normally
   };
@@ -433,14 +439,29 @@ TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
       {"line.dbf", "scopus.txt", true, "cannot create line.dbf: it is the same file as scopus.txt"},
       {"data.txt", "cs.dbf", false, "cannot create data.txt: it is the same file as cs.dbf"},
       {"words.txt", "scopus.txt", true, nullptr},
+      {"words.txt", "line.dbf", false, nullptr},
+      {"cs1.dbf", "inst.txt", false, nullptr},
+      {"scopus.txt", "inst.txt", false, nullptr},
+      {"line.dbf", "inst.txt", false, nullptr},
+      {"cs.dbf", "inst.txt", false, nullptr},
+      {"cs2.dbf", "inst.txt", false, nullptr},
+      {"words2.dbf", "inst.txt", false, nullptr},
+      {"line.dbf", "words.txt", false, "cannot create words.txt: it is the same file as line.dbf"},
+      {"line.dbf", "words.dbf", false, "cannot create words.dbf: it is the same file as line.dbf"},
+      {"line.dbf", "ucountry.idx", false,
+       "cannot create ucountry.idx: it is the same file as line.dbf"},
+      {"cs1.dbf", "words.txt", false, "cannot create words.txt: it is the same file as cs1.dbf"},
   };
-  const fs::path fixture = fs::path(TALVOREN_TEST_DATA) / "run";
+  put_export();
+  ASSERT_EQ(run().status, 0);
+  const std::map<std::string, std::string> plain_run = testing_util::files_in(dir_);
+
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " -> " + c.other);
+    SCOPED_TRACE(std::string(c.name) + (c.hard_link ? " => " : " -> ") + c.other);
     fresh_folder();
     put_export();
+    testing_util::write_file(dir_ / c.other, "x");
     if (c.hard_link) {
-      testing_util::write_file(dir_ / c.other, "");
       fs::create_hard_link(dir_ / c.other, dir_ / c.name);
     } else {
       fs::create_symlink(c.other, dir_ / c.name);
@@ -448,19 +469,94 @@ TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
 
     Outcome outcome = run();
     expect_export_unchanged();
+    std::map<std::string, std::string> files = testing_util::files_in(dir_);
     if (c.message != nullptr) {
       expect_failure(outcome, c.message);
       EXPECT_TRUE(fs::equivalent(dir_ / c.name, dir_ / c.other));
-      // What the run wrote under the first name is there whole.
-      std::string written = read_file(dir_ / c.other);
-      if (fs::path(c.other).extension() == ".dbf")
-        written = testing_util::without_date(std::move(written));
-      EXPECT_EQ(written, read_file(fixture / c.other));
+      // What the run wrote under the first of the two names is there whole.
+      const std::string first = std::string(c.message).substr(std::string(c.message).rfind(' ') + 1);
+      EXPECT_TRUE(files[first] == plain_run.at(first)) << first;
     } else {
       EXPECT_EQ(outcome.status, 0) << outcome.errors;
       EXPECT_EQ(outcome.errors, "");
-      for (const char* name : {"scopus.txt", "words.txt", "cities.txt", "data.txt"})
-        EXPECT_EQ(read_file(dir_ / name), read_file(fixture / name)) << name;
+      for (const auto& [name, bytes] : plain_run) EXPECT_TRUE(files[name] == bytes) << name;
+      // A name the run does not write, which a name written leads to, stays.
+      if (!plain_run.contains(c.other)) {
+        EXPECT_TRUE(fs::equivalent(dir_ / c.name, dir_ / c.other));
+      }
+    }
+  }
+}
+
+// "scopus.txt" is read back as the lines are loaded: a device would give
+// back nothing, and a pipe would never end. Either stops the run before it
+// writes anything. A link to a regular file elsewhere is as good as the
+// file, and an output that is never read back, such as "data.txt", may be a
+// device.
+TEST_F(Faults, TheCopyOfTheExportIsAFileThatCanBeReadBack) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"a link to /dev/null", "scopus.txt",
+       [](const fs::path& at) { fs::create_symlink("/dev/null", at); }, true},
+      {"a pipe", "scopus.txt",
+       [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0) << std::strerror(errno); },
+       true},
+      {"a link to a file in another folder", "scopus.txt",
+       [](const fs::path& at) {
+         fs::create_directory(at.parent_path() / "elsewhere");
+         testing_util::write_file(at.parent_path() / "elsewhere" / "copy.txt", "x");
+         fs::create_symlink("elsewhere/copy.txt", at);
+       },
+       false},
+      {"data.txt a link to /dev/null", "data.txt",
+       [](const fs::path& at) { fs::create_symlink("/dev/null", at); }, false},
+  };
+  put_export();
+  ASSERT_EQ(run().status, 0);
+  const std::map<std::string, std::string> plain_run = testing_util::files_in(dir_);
+  // A run that waits on the pipe for ever is ended, and fails.
+  RunOptions options;
+  options.meanwhile = [](pid_t child) {
+    siginfo_t info{};
+    for (int tries = 0; tries < 300; ++tries) {
+      if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == child)
+        return;
+      ::usleep(100'000);
+    }
+    ::kill(child, SIGKILL);
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_folder();
+    put_export();
+    c.make(dir_ / c.name);
+
+    Outcome outcome = run(options);
+    expect_export_unchanged();
+    if (c.stops) {
+      expect_failure(outcome, std::string("cannot create ") + c.name +
+                                  ": it is not a regular file, so it cannot be read back");
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"scopus.csv", c.name}));
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      std::map<std::string, std::string> files = testing_util::files_in(dir_);
+      for (const auto& [name, bytes] : plain_run) {
+        if (fs::is_character_file(dir_ / name)) continue;  // a device keeps nothing
+        EXPECT_TRUE(files[name] == bytes) << name;
+      }
+      EXPECT_TRUE(fs::is_symlink(dir_ / c.name));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ class InTempDir : public ::testing::Test {
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+// Every regular file in `dir` by name, a symbolic link read as the file
+// it leads to; DBF files without their date.
+std::map<std::string, std::string> files_in(const std::filesystem::path& dir);
 // Bytes from a hex string; blanks between digits are ignored.
 std::string hex(std::string_view digits);
 // A DBF file with its three date bytes (1-3) zeroed, to compare as bytes.

@@ -3,6 +3,8 @@
 // talvoren.exe to run, and Wine is named by TALVOREN_WINE, found on PATH or
 // where Debian puts it. Without either they are skipped.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_util::files_in;
 using testing_util::read_file;
 using testing_util::RunResult;
 using testing_util::wine;
@@ -34,21 +37,6 @@ std::string windows_command() {
 // Like run_talvoren, with the Windows build under Wine.
 RunResult run_windows_talvoren(const fs::path& dir, const std::string& input) {
   return testing_util::run_program(dir, windows_command(), input);
-}
-
-// Every file a run left in `dir`, by name; DBF files without their date.
-std::map<std::string, std::string> files_in(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = entry.path().filename().string();
-    std::string bytes = read_file(entry.path());
-    if (entry.path().extension() == ".dbf") {
-      bytes = testing_util::without_date(std::move(bytes));
-    }
-    files[name] = std::move(bytes);
-  }
-  return files;
 }
 
 std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
@@ -208,35 +196,71 @@ TEST_F(WindowsBuild, FailsOnTheSameFileWithTheSystemsReason) {
 
 TEST_F(WindowsBuild, NeverWritesOneFileUnderTwoNames) {
   // A name the run writes that is a link to the export, or to another name
-  // the run writes: both stop there, alike, with what came before kept.
+  // the run writes: both stop there, alike, with what came before kept. A
+  // name that a name written leads to is never erased, so "inst.txt" keeps
+  // the table written through "cs1.dbf", and "words.txt" stops both.
   struct Case {
     const char* name;
-    const char* other;  // `name` is a link to it
+    const char* other;  // `name` is a link to it; a file holding "x" unless there
     bool hard_link;     // else a symbolic link
+    int status;
   };
-  for (const Case& c : {Case{"scopus.txt", "scopus.csv", true},
-                        Case{"line.dbf", "scopus.csv", false},
-                        Case{"line.dbf", "scopus.txt", true},
-                        Case{"data.txt", "cs.dbf", false}}) {
+  for (const Case& c : {Case{"scopus.txt", "scopus.csv", true, 2},
+                        Case{"line.dbf", "scopus.csv", false, 2},
+                        Case{"line.dbf", "scopus.txt", true, 2},
+                        Case{"data.txt", "cs.dbf", false, 2},
+                        Case{"cs1.dbf", "inst.txt", false, 0},
+                        Case{"scopus.txt", "inst.txt", false, 0},
+                        Case{"words2.dbf", "inst.txt", false, 0},
+                        Case{"line.dbf", "words.txt", false, 2},
+                        Case{"line.dbf", "words.dbf", false, 2},
+                        Case{"line.dbf", "ucountry.idx", false, 2},
+                        Case{"cs1.dbf", "words.txt", false, 2}}) {
     SCOPED_TRACE(std::string(c.name) + " -> " + c.other);
     for (const char* build : {"linux", "windows"}) {
       fs::remove_all(dir_ / build);
       fs::create_directory(dir_ / build);
       write_file(dir_ / build / "scopus.csv", awkward_export());
+      if (!fs::exists(dir_ / build / c.other)) write_file(dir_ / build / c.other, "x");
       if (c.hard_link) {
-        if (!fs::exists(dir_ / build / c.other)) write_file(dir_ / build / c.other, "");
         fs::create_hard_link(dir_ / build / c.other, dir_ / build / c.name);
       } else {
         fs::create_symlink(c.other, dir_ / build / c.name);
       }
     }
     run_both("");
-    EXPECT_EQ(linux_.errors, "talvoren: cannot create " + std::string(c.name) +
-                                 ": it is the same file as " + c.other + "\n");
+    EXPECT_EQ(linux_.status, c.status) << linux_.errors;
+    EXPECT_EQ(windows_.status, c.status) << windows_.errors;
+    EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
+    EXPECT_EQ(read_file(dir_ / "windows" / "scopus.csv"), awkward_export());
+    expect_same_files();
+  }
+}
+
+TEST_F(WindowsBuild, StopsWhereTheCopyOfTheExportCannotBeReadBack) {
+  // "scopus.txt" is read back: a device or a pipe stops both before they
+  // write anything.
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a pipe" : "a link to /dev/null");
+    for (const char* build : {"linux", "windows"}) {
+      fs::remove_all(dir_ / build);
+      fs::create_directory(dir_ / build);
+      write_file(dir_ / build / "scopus.csv", awkward_export());
+      const fs::path copy = dir_ / build / "scopus.txt";
+      if (pipe) {
+        ASSERT_EQ(::mkfifo(copy.c_str(), 0644), 0);
+      } else {
+        fs::create_symlink("/dev/null", copy);
+      }
+    }
+    run_both("");
+    EXPECT_EQ(linux_.errors,
+              "talvoren: cannot create scopus.txt: it is not a regular file, so it cannot be "
+              "read back\n");
     EXPECT_EQ(linux_.status, 2);
     EXPECT_EQ(windows_.status, 2);
     EXPECT_EQ(without_cr(windows_.errors), linux_.errors);
-    EXPECT_EQ(read_file(dir_ / "windows" / "scopus.csv"), awkward_export());
+    EXPECT_EQ(names_of(files_in(dir_ / "windows")), std::vector<std::string>{"scopus.csv"});
     expect_same_files();
   }
 }

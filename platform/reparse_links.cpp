@@ -1,0 +1,104 @@
+#include "platform/reparse_links.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr std::u16string_view kAbsolutePrefix = u"\\??\\";  // as the data holds it
+constexpr std::u16string_view kWidePrefix = u"\\\\?\\";     // as the wide calls take it
+constexpr std::u16string_view kNetworkShare = u"UNC\\";
+
+std::uint32_t little_endian(std::span<const unsigned char> bytes, std::size_t at,
+                            std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t k = size; k-- > 0;) value = (value << 8) | bytes[at + k];
+  return value;
+}
+
+// The folder part of `name` with its closing separator, "" for a plain name.
+std::u16string_view folder_part(std::u16string_view name) {
+  std::u16string_view::size_type separator = name.find_last_of(u"\\/");
+  return separator == std::u16string_view::npos ? std::u16string_view()
+                                                : name.substr(0, separator + 1);
+}
+
+// The length of the root of a \\?\ name, its closing separator included:
+// \\?\C:\, \\?\Volume{...}\ or \\?\UNC\server\share\. ".." never climbs
+// above it.
+std::size_t root_length(std::u16string_view name) {
+  std::size_t parts = name.substr(kWidePrefix.size()).starts_with(kNetworkShare) ? 3 : 1;
+  std::size_t end = kWidePrefix.size();
+  while (parts-- > 0) {
+    std::size_t separator = name.find(u'\\', end);
+    if (separator == std::u16string_view::npos) return name.size();
+    end = separator + 1;
+  }
+  return end;
+}
+
+// `name` with its "." and ".." parts resolved, as the system would do for
+// a name of another form. REQUIRES: `name` begins with \\?\.
+WideName resolved(std::u16string_view name) {
+  const std::size_t root = root_length(name);
+  std::vector<std::u16string_view> parts;
+  for (std::size_t start = root; start < name.size();) {
+    std::size_t end = name.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = name.size();
+    std::u16string_view part = name.substr(start, end - start);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  WideName out(name.substr(0, root));
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += u'\\';
+    out += parts[k];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<LinkTarget> symlink_target(std::span<const unsigned char> reparse_data) {
+  if (reparse_data.size() < kSymlinkNamesAt ||
+      little_endian(reparse_data, 0, 4) != kSymlinkTag)
+    return std::nullopt;
+  const std::size_t offset = little_endian(reparse_data, 8, 2);
+  const std::size_t length = little_endian(reparse_data, 10, 2);
+  if (kSymlinkNamesAt + offset + length > reparse_data.size()) return std::nullopt;
+  LinkTarget target;
+  target.relative = (little_endian(reparse_data, 16, 4) & kSymlinkRelative) != 0;
+  for (std::size_t at = kSymlinkNamesAt + offset; at + 1 < kSymlinkNamesAt + offset + length;
+       at += 2)
+    target.path += static_cast<char16_t>(little_endian(reparse_data, at, 2));
+  return target;
+}
+
+WideName link_destination(std::u16string_view link, const LinkTarget& target) {
+  WideName name;
+  if (target.relative) {
+    name = WideName(folder_part(link)) + target.path;
+  } else if (target.path.starts_with(kAbsolutePrefix)) {
+    name = WideName(kWidePrefix) + target.path.substr(kAbsolutePrefix.size());
+  } else {
+    name = target.path;
+  }
+  return name.starts_with(kWidePrefix) ? resolved(name) : name;
+}
+
+void follow_links(WideName name, int most_links, const ReparseDataOf& reparse_data_of) {
+  for (int step = 0; step <= most_links; ++step) {
+    std::optional<std::vector<unsigned char>> data = reparse_data_of(name);
+    if (!data) return;
+    std::optional<LinkTarget> target = symlink_target(*data);
+    if (!target) return;
+    name = link_destination(name, *target);
+  }
+}
+
+}  // namespace platform
