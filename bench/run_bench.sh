@@ -10,9 +10,9 @@
 #   bench/run_bench.sh [DOCS...]
 #
 # The release build is configured if build/release is missing. The export
-# and the outputs live in a fresh folder under /work or /tmp, whichever has
-# more room (200,000 documents need about 12 GB with the copy); the folders
-# are removed on exit.
+# and the outputs live in a fresh folder under TMPDIR when it is set, else
+# under /work or /tmp, whichever has more room (200,000 documents hold about
+# 11.4 GB at once with the copy); the folders are removed on exit.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,7 +37,9 @@ available_bytes() { df -P -B1 "$1" 2>/dev/null | awk 'NR == 2 { print $4 }'; }
 
 base=
 best=0
-for candidate in /work /tmp; do
+candidates=(/work /tmp)
+[[ -z ${TMPDIR:-} ]] || candidates=("$TMPDIR")
+for candidate in "${candidates[@]}"; do
   [[ -d $candidate && -w $candidate ]] || continue
   free=$(available_bytes "$candidate")
   if [[ -n $free && $free -gt $best ]]; then
@@ -45,7 +47,7 @@ for candidate in /work /tmp; do
     base=$candidate
   fi
 done
-[[ -n $base ]] || { echo "run_bench: neither /work nor /tmp is writable" >&2; exit 2; }
+[[ -n $base ]] || { echo "run_bench: no writable folder among ${candidates[*]}" >&2; exit 2; }
 
 folders=()
 # shellcheck disable=SC2317  # called by the trap
