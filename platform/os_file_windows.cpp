@@ -266,14 +266,14 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     throw windows_error(verb_for(mode), name, GetLastError());
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   try {
-    if (mode == Mode::kCreateToReadBack && GetFileType(handle) != FILE_TYPE_DISK)
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
+    if (mode == Mode::kCreateToReadBack && !regular)
       throw Error(verb_for(mode), name, "it is not a regular file, so it cannot be read back");
     // A device answers no such question, and is no file that is kept.
     if (mode != Mode::kRead) {
       if (std::optional<FileIdentity> identity = identity_of(handle)) {
         KeepUnchanged::check(*identity, verb_for(mode), name);
-        if (GetFileType(handle) == FILE_TYPE_DISK)
-          KeepOutputsApart::claim(*identity, verb_for(mode), name);
+        if (regular) KeepOutputsApart::claim(*identity, verb_for(mode), name);
       }
     }
     if (mode != Mode::kRead && mode != Mode::kReadWrite) truncate_handle(handle, name, existed);

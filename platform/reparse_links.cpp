@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/dbf_format.h"
+
 namespace platform {
 
 namespace {
@@ -10,11 +12,8 @@ constexpr std::u16string_view kAbsolutePrefix = u"\\??\\";  // as the data holds
 constexpr std::u16string_view kWidePrefix = u"\\\\?\\";     // as the wide calls take it
 constexpr std::u16string_view kNetworkShare = u"UNC\\";
 
-std::uint32_t little_endian(std::span<const unsigned char> bytes, std::size_t at,
-                            std::size_t size) {
-  std::uint32_t value = 0;
-  for (std::size_t k = size; k-- > 0;) value = (value << 8) | bytes[at + k];
-  return value;
+const char* bytes_at(std::span<const unsigned char> bytes, std::size_t at) {
+  return reinterpret_cast<const char*>(bytes.data() + at);
 }
 
 // The folder part of `name` with its closing separator, "" for a plain name.
@@ -66,16 +65,16 @@ WideName resolved(std::u16string_view name) {
 
 std::optional<LinkTarget> symlink_target(std::span<const unsigned char> reparse_data) {
   if (reparse_data.size() < kSymlinkNamesAt ||
-      little_endian(reparse_data, 0, 4) != kSymlinkTag)
+      dbf::decode_u32(bytes_at(reparse_data, 0)) != kSymlinkTag)
     return std::nullopt;
-  const std::size_t offset = little_endian(reparse_data, 8, 2);
-  const std::size_t length = little_endian(reparse_data, 10, 2);
+  const std::size_t offset = dbf::decode_u16(bytes_at(reparse_data, 8));
+  const std::size_t length = dbf::decode_u16(bytes_at(reparse_data, 10));
   if (kSymlinkNamesAt + offset + length > reparse_data.size()) return std::nullopt;
   LinkTarget target;
-  target.relative = (little_endian(reparse_data, 16, 4) & kSymlinkRelative) != 0;
+  target.relative = (dbf::decode_u32(bytes_at(reparse_data, 16)) & kSymlinkRelative) != 0;
   for (std::size_t at = kSymlinkNamesAt + offset; at + 1 < kSymlinkNamesAt + offset + length;
        at += 2)
-    target.path += static_cast<char16_t>(little_endian(reparse_data, at, 2));
+    target.path += static_cast<char16_t>(dbf::decode_u16(bytes_at(reparse_data, at)));
   return target;
 }
 

@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbf_format.h"
+
 namespace {
 
 using platform::WideName;
-
-void put_little_endian(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value,
-                       std::size_t size) {
-  for (std::size_t k = 0; k < size; ++k) bytes[at + k] = static_cast<unsigned char>(value >> (8 * k));
-}
 
 // Reparse data as the system gives it for a symbolic link to `target`, with
 // the print name first, so that the substitute name stands at an offset.
@@ -23,18 +20,20 @@ std::vector<unsigned char> link_data(const WideName& target, bool relative,
   const WideName print = u"shown";
   const std::size_t names = 2 * (print.size() + target.size());
   std::vector<unsigned char> bytes(platform::kSymlinkNamesAt + names);
-  put_little_endian(bytes, 0, tag, 4);
-  put_little_endian(bytes, 4, static_cast<std::uint32_t>(12 + names), 2);
-  put_little_endian(bytes, 8, static_cast<std::uint32_t>(2 * print.size()), 2);
-  put_little_endian(bytes, 10, static_cast<std::uint32_t>(2 * target.size()), 2);
-  put_little_endian(bytes, 12, 0, 2);
-  put_little_endian(bytes, 14, static_cast<std::uint32_t>(2 * print.size()), 2);
-  put_little_endian(bytes, 16, relative ? platform::kSymlinkRelative : 0, 4);
-  std::size_t at = platform::kSymlinkNamesAt;
+  auto at = [&](std::size_t offset) { return reinterpret_cast<char*>(bytes.data() + offset); };
+  auto u16 = [](std::size_t value) { return static_cast<std::uint16_t>(value); };
+  platform::dbf::encode_u32(at(0), tag);
+  platform::dbf::encode_u16(at(4), u16(12 + names));
+  platform::dbf::encode_u16(at(8), u16(2 * print.size()));
+  platform::dbf::encode_u16(at(10), u16(2 * target.size()));
+  platform::dbf::encode_u16(at(12), 0);
+  platform::dbf::encode_u16(at(14), u16(2 * print.size()));
+  platform::dbf::encode_u32(at(16), relative ? platform::kSymlinkRelative : 0);
+  std::size_t offset = platform::kSymlinkNamesAt;
   for (const WideName* name : {&print, &target})
     for (char16_t unit : *name) {
-      put_little_endian(bytes, at, unit, 2);
-      at += 2;
+      platform::dbf::encode_u16(at(offset), unit);
+      offset += 2;
     }
   return bytes;
 }
