@@ -27,7 +27,7 @@ void city_lists(platform::Runtime& run) {
                    [&run] { return std::string(run.field("country2")); });
 
   platform::erase_file("temp.txt");
-  run.open_printed_file("temp.txt");
+  run.open_printed_file("temp.txt", platform::ReadBack::kYes);
   run.set_printed_output(true);
   // country and country2 hold the same place, so printing country under
   // the country2 key prints that key's place.

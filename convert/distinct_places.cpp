@@ -32,7 +32,7 @@ void distinct_places(platform::Runtime& run) {
                    [&run] { return std::string(run.field("country")); });
 
   platform::erase_file("words.txt");
-  run.export_fixed_text("words.txt", {"country"});
+  run.export_fixed_text("words.txt", {"country"}, platform::ReadBack::kYes);
 
   // The Place record, described row by row; field_dec stays blank (0).
   platform::erase_file("temp.dbf");

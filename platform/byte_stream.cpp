@@ -49,9 +49,7 @@ ByteStream open_for_reading(const KeepUnchanged& kept) {
 }
 
 ByteStream create_file(std::string_view name, ReadBack read_back) {
-  return ByteStream(OsFile(std::string(name), read_back == ReadBack::kYes
-                                                  ? OsFile::Mode::kCreateToReadBack
-                                                  : OsFile::Mode::kCreate));
+  return ByteStream(OsFile(std::string(name), OsFile::Mode::kCreate, read_back));
 }
 
 int read_bytes(ByteStream& stream, std::string& buffer, int n) {

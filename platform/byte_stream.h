@@ -31,10 +31,6 @@ class ByteStream {
 ByteStream open_for_reading(std::string_view name);
 // The kept file itself, from its start: its name is not opened again.
 ByteStream open_for_reading(const KeepUnchanged& kept);
-// Whether the run reads a file back once it has written it: such a file
-// must be a regular one, where a device or a pipe would give back nothing
-// or never end.
-enum class ReadBack { kNo, kYes };
 // Created or truncated.
 ByteStream create_file(std::string_view name, ReadBack read_back = ReadBack::kNo);
 // Reads up to n bytes into the start of `buffer`, its other bytes unchanged,

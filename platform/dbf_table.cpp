@@ -49,7 +49,8 @@ DbfTable DbfTable::create(const std::string& file, std::vector<Field> fields) {
                 "records of " + std::to_string(record_length) +
                     " bytes; a table's records hold at most 65,535");
 
-  OsFile os_file(file, OsFile::Mode::kCreate);
+  // A table is read where it was written, so only a regular file holds one.
+  OsFile os_file(file, OsFile::Mode::kCreate, ReadBack::kYes);
   dbf::Header header;
   header.last_change = os_today();
   header.header_length = static_cast<std::uint16_t>(header_length);

@@ -32,23 +32,27 @@ struct NamePlace {
   bool operator==(const NamePlace&) const = default;
 };
 
+// Whether the run reads a file back once it has written it: such a file
+// must be a regular one, where a device or a pipe would give back nothing
+// or never end.
+enum class ReadBack { kNo, kYes };
+
 // A file of the current directory, read and written as raw bytes at explicit
 // offsets. Every failure throws Error naming the file. The only code that
 // knows which operating system it runs on lives behind this class (one
 // implementation file per system), together with the console.
 class OsFile {
  public:
-  enum class Mode { kRead, kReadWrite, kCreate, kCreateToReadBack, kAppendCreate };
+  enum class Mode { kRead, kReadWrite, kCreate, kAppendCreate };
 
   OsFile() = default;
   // kRead: must exist. kReadWrite: must exist, opened for both.
-  // kCreate: created or truncated, read and write. kCreateToReadBack: the
-  // same, for a file that is read back once written, which a device or a
-  // pipe would never give back: anything but a regular file throws Error.
-  // kAppendCreate: created or truncated, written at the end only (printed
-  // lines). A file created or truncated gets this moment as its
-  // modification time, empty or not.
-  OsFile(const std::string& name, Mode mode);
+  // kCreate: created or truncated, read and write. kAppendCreate: created
+  // or truncated, written at the end only (printed lines). A file created
+  // or truncated gets this moment as its modification time, empty or not.
+  // With ReadBack::kYes, a name that leads to anything but a regular file
+  // throws Error before a byte of it changes.
+  OsFile(const std::string& name, Mode mode, ReadBack read_back = ReadBack::kNo);
   OsFile(OsFile&& other) noexcept;
   OsFile& operator=(OsFile&& other) noexcept;
   OsFile(const OsFile&) = delete;
@@ -94,7 +98,9 @@ bool os_file_exists(const std::string& name);  // file or directory
 // Never fails: a file that is missing or cannot be erased stays as it is,
 // and whatever creates it next reports what stands in the way. A name that a
 // file kept unchanged was reached by is left too, and so is its last name;
-// any other link to it is only a link, and goes.
+// any other link to it is only a link, and goes. A name that leads to a
+// folder stays, as a folder does: it may be on the way to a kept or written
+// file ("link/file"), which would be lost with it.
 void os_erase_file(const std::string& name);
 
 // Opens `name` for reading and holds it open while it lives; until then the

@@ -23,21 +23,23 @@ const char* verb_for(OsFile::Mode mode) {
 }
 
 // No O_TRUNC: a file is cut only once it is known not to be one kept
-// unchanged.
-int flags_for(OsFile::Mode mode) {
+// unchanged. A file to read back is opened for reading too, and without
+// waiting, so that a pipe there is seen at once instead of holding the
+// opening until another program reads it.
+int flags_for(OsFile::Mode mode, ReadBack read_back) {
+  const int no_wait = read_back == ReadBack::kYes ? O_NONBLOCK : 0;
   switch (mode) {
-    case OsFile::Mode::kRead: return O_RDONLY;
-    case OsFile::Mode::kReadWrite: return O_RDWR;
-    case OsFile::Mode::kCreate:
-    case OsFile::Mode::kCreateToReadBack: return O_RDWR | O_CREAT;
-    case OsFile::Mode::kAppendCreate: return O_WRONLY | O_CREAT | O_APPEND;
+    case OsFile::Mode::kRead: return O_RDONLY | no_wait;
+    case OsFile::Mode::kReadWrite: return O_RDWR | no_wait;
+    case OsFile::Mode::kCreate: return O_RDWR | O_CREAT | no_wait;
+    case OsFile::Mode::kAppendCreate:
+      return (no_wait ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | no_wait;
   }
   return O_RDONLY;
 }
 
 bool truncates(OsFile::Mode mode) {
-  return mode == OsFile::Mode::kCreate || mode == OsFile::Mode::kCreateToReadBack ||
-         mode == OsFile::Mode::kAppendCreate;
+  return mode == OsFile::Mode::kCreate || mode == OsFile::Mode::kAppendCreate;
 }
 
 FileIdentity identity_of(const struct stat& status) {
@@ -95,10 +97,10 @@ std::size_t repeat_io(const std::string& name, std::size_t n, const char* verb,
 
 }  // namespace
 
-OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
+OsFile::OsFile(const std::string& name, Mode mode, ReadBack read_back) : name_(name) {
   int fd;
   do {
-    fd = ::open(name.c_str(), flags_for(mode) | O_CLOEXEC, 0666);
+    fd = ::open(name.c_str(), flags_for(mode, read_back) | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw system_error(verb_for(mode), name, errno);
   try {
@@ -106,8 +108,13 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
     if (::fstat(fd, &status) != 0) throw system_error(verb_for(mode), name, errno);
     // A directory opens for reading on POSIX but is no file of ours.
     if (S_ISDIR(status.st_mode)) throw system_error(verb_for(mode), name, EISDIR);
-    if (mode == Mode::kCreateToReadBack && !S_ISREG(status.st_mode))
-      throw Error(verb_for(mode), name, "it is not a regular file, so it cannot be read back");
+    if (read_back == ReadBack::kYes) {
+      if (!S_ISREG(status.st_mode))
+        throw Error(verb_for(mode), name, "it is not a regular file, so it cannot be read back");
+      int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw system_error(verb_for(mode), name, errno);
+    }
     if (mode != Mode::kRead) {
       KeepUnchanged::check(identity_of(status), verb_for(mode), name);
       if (S_ISREG(status.st_mode))
@@ -237,6 +244,10 @@ bool os_file_exists(const std::string& name) {
 }
 
 void os_erase_file(const std::string& name) {
+  // A name that leads to a folder may be on the way to a file that is kept
+  // or written, as in "link/file"; like a folder at that name, it stays.
+  struct stat reached;
+  if (::stat(name.c_str(), &reached) == 0 && S_ISDIR(reached.st_mode)) return;
   // lstat: a symbolic link is a file of its own, never the one it leads to.
   struct stat status;
   if (::lstat(name.c_str(), &status) == 0 &&

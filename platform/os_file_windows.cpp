@@ -235,7 +235,7 @@ void truncate_handle(HANDLE handle, const std::string& name, bool existed) {
 
 }  // namespace
 
-OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
+OsFile::OsFile(const std::string& name, Mode mode, ReadBack read_back) : name_(name) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   // Not CREATE_ALWAYS: a file is cut only once it is known not to be one
   // kept unchanged.
@@ -249,7 +249,6 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
       disposition = OPEN_EXISTING;
       break;
     case Mode::kCreate:
-    case Mode::kCreateToReadBack:
       break;
     case Mode::kAppendCreate:
       access = GENERIC_WRITE;
@@ -267,7 +266,7 @@ OsFile::OsFile(const std::string& name, Mode mode) : name_(name) {
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   try {
     const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
-    if (mode == Mode::kCreateToReadBack && !regular)
+    if (read_back == ReadBack::kYes && !regular)
       throw Error(verb_for(mode), name, "it is not a regular file, so it cannot be read back");
     // A device answers no such question, and is no file that is kept.
     if (mode != Mode::kRead) {
@@ -414,10 +413,26 @@ bool os_file_exists(const std::string& name) {
 
 namespace {
 
+// Whether `name`, every link followed, is a folder.
+bool leads_to_folder(const std::string& name) {
+  HANDLE reached = CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (reached == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool folder = GetFileInformationByHandle(reached, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(reached);
+  return folder;
+}
+
 // Whether erasing `name` would take a name that a file kept unchanged needs,
 // one it was reached by or its last, or one that a name written leads
-// through or to. A name that cannot be opened as itself is no such name.
+// through or to. A name that leads to a folder may be on the way to either,
+// as in "link\file", and stays like a folder at that name. A name that
+// cannot be opened as itself is no such name.
 bool is_needed(const std::string& name) {
+  if (leads_to_folder(name)) return true;
   HANDLE handle = open_name_itself(wide_name(name));
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;

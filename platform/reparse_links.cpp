@@ -23,11 +23,24 @@ std::u16string_view folder_part(std::u16string_view name) {
                                                 : name.substr(0, separator + 1);
 }
 
+char16_t ascii_upper(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
+}
+
+// Whether `name` begins with UNC\, in any case, as the system reads it.
+bool is_network_share(std::u16string_view name) {
+  if (name.size() < kNetworkShare.size()) return false;
+  for (std::size_t k = 0; k < kNetworkShare.size(); ++k) {
+    if (ascii_upper(name[k]) != kNetworkShare[k]) return false;
+  }
+  return true;
+}
+
 // The length of the root of a \\?\ name, its closing separator included:
 // \\?\C:\, \\?\Volume{...}\ or \\?\UNC\server\share\. ".." never climbs
 // above it.
 std::size_t root_length(std::u16string_view name) {
-  std::size_t parts = name.substr(kWidePrefix.size()).starts_with(kNetworkShare) ? 3 : 1;
+  std::size_t parts = is_network_share(name.substr(kWidePrefix.size())) ? 3 : 1;
   std::size_t end = kWidePrefix.size();
   while (parts-- > 0) {
     std::size_t separator = name.find(u'\\', end);
@@ -35,6 +48,18 @@ std::size_t root_length(std::u16string_view name) {
     end = separator + 1;
   }
   return end;
+}
+
+// The drive or share that `name` lies on, without a closing separator:
+// \\?\C:, \\?\UNC\server\share or C:; "" for a name that names none.
+std::u16string_view drive_part(std::u16string_view name) {
+  if (name.starts_with(kWidePrefix)) {
+    std::u16string_view root = name.substr(0, root_length(name));
+    return root.ends_with(u'\\') ? root.substr(0, root.size() - 1) : root;
+  }
+  const bool drive_letter = name.size() >= 2 && name[1] == u':' &&
+                            ascii_upper(name[0]) >= u'A' && ascii_upper(name[0]) <= u'Z';
+  return drive_letter ? name.substr(0, 2) : std::u16string_view();
 }
 
 // `name` with its "." and ".." parts resolved, as the system would do for
@@ -80,7 +105,10 @@ std::optional<LinkTarget> symlink_target(std::span<const unsigned char> reparse_
 
 WideName link_destination(std::u16string_view link, const LinkTarget& target) {
   WideName name;
-  if (target.relative) {
+  if (target.relative && target.path.starts_with(u'\\')) {
+    // \dir\x: from the root of the link's own drive.
+    name = WideName(drive_part(link)) + target.path;
+  } else if (target.relative) {
     name = WideName(folder_part(link)) + target.path;
   } else if (target.path.starts_with(kAbsolutePrefix)) {
     name = WideName(kWidePrefix) + target.path.substr(kAbsolutePrefix.size());

@@ -44,8 +44,10 @@ constexpr std::size_t kSymlinkNamesAt = 20;
 std::optional<LinkTarget> symlink_target(std::span<const unsigned char> reparse_data);
 
 // The name that a link at `link` with `target` leads to: a relative target
-// is read from the link's folder, an absolute one (\??\C:\...) is turned
-// into the form the wide calls take (\\?\C:\...). The system takes a name
+// is read from the link's folder, or from the root of its drive or share
+// when it begins with a separator (\dir\x; kept as it is when the link's
+// name has no drive); an absolute one (\??\C:\...) is turned into the
+// form the wide calls take (\\?\C:\...). The system takes a name
 // of that form as it stands, so its "." and ".." parts are resolved here.
 WideName link_destination(std::u16string_view link, const LinkTarget& target);
 

@@ -425,7 +425,8 @@ std::string_view Runtime::record_bytes() const {
 // ---- Fixed-width text ----------------------------------------------------
 
 void Runtime::export_fixed_text(std::string_view file,
-                                const std::vector<std::string>& fields) {
+                                const std::vector<std::string>& fields,
+                                ReadBack read_back) {
   WorkArea& here = require_table(area(), current_area(), "cannot export");
   std::vector<Field> listed;
   if (fields.empty()) {
@@ -435,7 +436,7 @@ void Runtime::export_fixed_text(std::string_view file,
       listed.push_back(find_field(here.table->fields(), name, here.table->file_name()));
   }
 
-  OsFile out(text_file(file), OsFile::Mode::kCreate);
+  OsFile out(text_file(file), OsFile::Mode::kCreate, read_back);
   std::string buffer;
   buffer.reserve(kTextBuffer);
   std::uint64_t written = 0;

@@ -102,7 +102,8 @@ class Runtime {
 
   // ---- Fixed-width text ------------------------------------------------
   void export_fixed_text(std::string_view file,
-                         const std::vector<std::string>& fields);
+                         const std::vector<std::string>& fields,
+                         ReadBack read_back = ReadBack::kNo);
   enum class LongLines {
     kPieces,     // a line longer than a piece goes on as the next record
     kWholeLine,  // one record per line; the rest beyond the record is dropped
@@ -112,7 +113,7 @@ class Runtime {
                          const ImportEdit& edit = {});
 
   // ---- Printed lines -----------------------------------------------------
-  void open_printed_file(std::string_view name);
+  void open_printed_file(std::string_view name, ReadBack read_back = ReadBack::kNo);
   void set_printed_output(bool on);
   bool printed_output() const;
   void print_line(std::string_view text = {});

@@ -29,9 +29,9 @@ void write_to_console(const std::string& line) {
 
 }  // namespace
 
-void Runtime::open_printed_file(std::string_view name) {
+void Runtime::open_printed_file(std::string_view name, ReadBack read_back) {
   close_printed_file();
-  printed_file_ = OsFile(text_file_name(name), OsFile::Mode::kAppendCreate);
+  printed_file_ = OsFile(text_file_name(name), OsFile::Mode::kAppendCreate, read_back);
 }
 
 void Runtime::set_printed_output(bool on) {

@@ -1,11 +1,16 @@
 #include "platform/byte_stream.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/error.h"
+#include "platform/runtime.h"
+#include "tests/table_util.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -226,6 +231,55 @@ TEST_F(ByteStreamTest, OutputsKeptApartAreJudgedByTheNamesAsTheyStand) {
   erase_file("target.txt");
   EXPECT_FALSE(fs::exists("target.txt"));
   EXPECT_EQ(error_of([] { create_file("target.txt"); }), "no error");
+}
+
+// A file written and then read back must be a regular file: a device gives
+// back nothing and a pipe never ends. Each way the run makes such a file
+// stops at the opening, before a byte of it is written, whatever the name
+// leads to, so even where the name cannot be erased first. A file that is
+// never read back may be a device.
+TEST_F(ByteStreamTest, EveryFileReadBackIsARegularFile) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void(platform::Runtime&, ReadBack)> make;
+  };
+  const Case cases[] = {
+      {"copy.txt", [](platform::Runtime&, ReadBack read_back) {
+         create_file("copy.txt", read_back);
+       }},
+      {"words.txt", [](platform::Runtime& run, ReadBack read_back) {
+         testing_util::make_table(run, "places", {{"country", "c", 8, 0}});
+         run.export_fixed_text("words.txt", {"country"}, read_back);
+       }},
+      {"temp.txt", [](platform::Runtime& run, ReadBack read_back) {
+         run.open_printed_file("temp.txt", read_back);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pipe ? " a pipe" : " a link to /dev/null"));
+      if (pipe) {
+        ASSERT_EQ(::mkfifo(c.name, 0644), 0);
+      } else {
+        fs::create_symlink("/dev/null", c.name);
+      }
+      platform::Runtime run;
+      EXPECT_EQ(error_of([&] { c.make(run, ReadBack::kYes); }),
+                std::string("cannot create ") + c.name +
+                    ": it is not a regular file, so it cannot be read back");
+      if (!pipe) {
+        EXPECT_EQ(error_of([&] { c.make(run, ReadBack::kNo); }), "no error");
+      }
+      fs::remove(c.name);
+    }
+  }
+
+  // Every table is read back.
+  fs::create_symlink("/dev/null", "cs.dbf");
+  platform::Runtime run;
+  EXPECT_EQ(error_of([&] { testing_util::make_table(run, "cs", {{"nr", "c", 8, 0}}); }),
+            "cannot create cs.dbf: it is not a regular file, so it cannot be read back");
 }
 
 }  // namespace

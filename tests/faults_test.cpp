@@ -282,29 +282,36 @@ TEST_F(Faults, PrintedLinesToAFullDevice) {
   EXPECT_EQ(fs::read_symlink(dir_ / "data.txt"), "/dev/full");
 }
 
-// The run only opens tables that it has just written. A table whose name
-// leads to /dev/null takes every write and gives back an empty file, which
-// is no table: the run must stop where it opens it again, whichever table
-// and phase that is.
-TEST_F(Faults, TableThatIsNoTableWhenOpenedAgain) {
+// Every table is read back where it was written, so a table's name that
+// leads to a device, which would give back nothing, or to a pipe stops the
+// run as it comes to create that table, before a byte of it is written,
+// whichever table and phase that is. What came before is kept.
+TEST_F(Faults, ATableIsWrittenOnlyToARegularFile) {
   struct Case {
     const char* table;
+    bool pipe;                   // else a link to /dev/null
     const char* earlier_output;  // written before the table, so kept
     const char* later_output;    // written after it, so never made
   };
   const Case cases[] = {
-      {"temp", "scopus.txt", "cs.dbf"},     // read back as the definition of "line"
-      {"cs1", "cs.dbf", "words.txt"},       // upper-cased after the copy
-      {"words2", "words.txt", "temp.txt"},  // numbered with "words"
+      {"temp", false, "scopus.txt", "line.dbf"},  // the definition of "line"
+      {"line", true, "temp.dbf", "cs.dbf"},
+      {"cs1", false, "cs.dbf", "words.txt"},       // upper-cased after the copy
+      {"words2", true, "words.txt", "temp.txt"},  // numbered with "words"
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.table);
+    const std::string table = std::string(c.table) + ".dbf";
+    SCOPED_TRACE(table + (c.pipe ? " a pipe" : " a link to /dev/null"));
     fresh_folder();
     put_export();
-    fs::create_symlink("/dev/null", dir_ / (std::string(c.table) + ".dbf"));
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo((dir_ / table).c_str(), 0644), 0) << std::strerror(errno);
+    } else {
+      fs::create_symlink("/dev/null", dir_ / table);
+    }
 
-    expect_failure(run(), std::string("cannot open ") + c.table +
-                              ".dbf: not a valid table (too short for a header)");
+    expect_failure(run(), "cannot create " + table +
+                              ": it is not a regular file, so it cannot be read back");
     expect_export_unchanged();
     EXPECT_TRUE(fs::exists(dir_ / c.earlier_output));
     EXPECT_FALSE(fs::exists(dir_ / c.later_output));
@@ -484,6 +491,76 @@ TEST_F(Faults, NoTwoNamesTheRunWritesAreOneFile) {
       if (!plain_run.contains(c.other)) {
         EXPECT_TRUE(fs::equivalent(dir_ / c.name, dir_ / c.other));
       }
+    }
+  }
+}
+
+// A name that the run erases may be on the way to the export or to a file
+// the run has written without being a link to it: a link to a folder that
+// the way passes through ("inst.txt/x"), or a link between two others. It
+// stays, so that the file is still reached by its name after the run; where
+// the run then wants to write that name, it stops there.
+TEST_F(Faults, NoNameOnTheWayToAFileIsErased) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // given the folder
+    const char* on_the_way;  // a name the run erases, which must stay
+    const char* reached;     // leads through it to what the plain run writes
+    const char* message;     // nullptr: the run ends normally
+  };
+  const Case cases[] = {
+      {"a folder link before a table",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "other");
+         fs::create_directory_symlink("other", dir / "inst.txt");
+         fs::create_symlink("inst.txt/x", dir / "cs1.dbf");
+       },
+       "inst.txt", "cs1.dbf", nullptr},
+      {"a folder link before a table, at a name written later",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "other");
+         fs::create_directory_symlink("other", dir / "temp.txt");
+         fs::create_symlink("temp.txt/x", dir / "cs.dbf");
+       },
+       "temp.txt", "cs.dbf", "cannot create temp.txt: Is a directory"},
+      {"a folder link before the export",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "other");
+         fs::rename(dir / "scopus.csv", dir / "other" / "s.csv");
+         fs::create_directory_symlink("other", dir / "inst.txt");
+         fs::create_symlink("inst.txt/s.csv", dir / "scopus.csv");
+       },
+       "inst.txt", "scopus.csv", nullptr},
+      {"a link between two links to a table",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "other");
+         testing_util::write_file(dir / "other" / "x", "x");
+         fs::create_symlink("other/x", dir / "inst.txt");
+         fs::create_symlink("inst.txt", dir / "cs1.dbf");
+       },
+       "inst.txt", "cs1.dbf", nullptr},
+  };
+  put_export();
+  ASSERT_EQ(run().status, 0);
+  const std::map<std::string, std::string> plain_run = testing_util::files_in(dir_);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_folder();
+    put_export();
+    c.make(dir_);
+
+    Outcome outcome = run();
+    expect_export_unchanged();
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.on_the_way));
+    std::map<std::string, std::string> files = testing_util::files_in(dir_);
+    EXPECT_TRUE(files[c.reached] == plain_run.at(c.reached)) << c.reached;
+    if (c.message != nullptr) {
+      expect_failure(outcome, c.message);
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.errors;
+      EXPECT_EQ(outcome.errors, "");
+      for (const auto& [name, bytes] : plain_run) EXPECT_TRUE(files[name] == bytes) << name;
     }
   }
 }

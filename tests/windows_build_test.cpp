@@ -265,6 +265,93 @@ TEST_F(WindowsBuild, StopsWhereTheCopyOfTheExportCannotBeReadBack) {
   }
 }
 
+TEST_F(WindowsBuild, StopsWhereAFileReadBackIsADevice) {
+  // Every file written and then read back must be a regular file. Wine
+  // sees a link to /dev/null as the device, and cannot erase it, so the
+  // Windows build stops at "words.txt" and "temp.txt", keeping the files
+  // written before them whole; Linux removes such a link and goes on. A
+  // table is never erased first: both stop alike.
+  struct Case {
+    const char* name;
+    bool both_stop;
+  };
+  for (const Case& c : {Case{"words.txt", false}, Case{"temp.txt", false},
+                        Case{"cs1.dbf", true}}) {
+    SCOPED_TRACE(c.name);
+    for (const char* build : {"linux", "windows"}) {
+      fs::remove_all(dir_ / build);
+      fs::create_directory(dir_ / build);
+      write_file(dir_ / build / "scopus.csv", awkward_export());
+      fs::create_symlink("/dev/null", dir_ / build / c.name);
+    }
+    run_both("");
+    const std::string message = std::string("talvoren: cannot create ") + c.name +
+                                ": it is not a regular file, so it cannot be read back\n";
+    EXPECT_EQ(windows_.status, 2);
+    EXPECT_EQ(without_cr(windows_.errors), message);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "windows" / c.name));
+    if (c.both_stop) {
+      EXPECT_EQ(linux_.status, 2);
+      EXPECT_EQ(linux_.errors, message);
+      expect_same_files();
+    } else {
+      EXPECT_EQ(linux_.status, 0) << linux_.errors;
+      // Linux makes "temp.dbf" anew after "words.txt", for "words".
+      const auto linux_files = files_in(dir_ / "linux");
+      for (const auto& [name, bytes] : files_in(dir_ / "windows")) {
+        if (name == "temp.dbf") continue;
+        EXPECT_TRUE(linux_files.contains(name) && linux_files.at(name) == bytes) << name;
+      }
+    }
+  }
+}
+
+TEST_F(WindowsBuild, KeepsTheLinksOnTheWayToAFile) {
+  // A name the run erases that is a link to a folder on the way to the
+  // export or to a file written ("inst.txt/x"), or a link between two
+  // others, stays in both builds; a name written later stops both.
+  struct Case {
+    const char* what;
+    const char* folder_link;  // a link to the folder "other", or nullptr
+    const char* link;         // a link to `target`
+    const char* target;
+    const char* export_at;  // where the export lies, beside a "scopus.csv" link to it
+    int status;
+  };
+  for (const Case& c :
+       {Case{"before a table", "inst.txt", "cs1.dbf", "inst.txt/x", nullptr, 0},
+        Case{"at a name written later", "temp.txt", "cs.dbf", "temp.txt/x", nullptr, 2},
+        Case{"before the export", "inst.txt", "scopus.csv", "inst.txt/s.csv", "other/s.csv", 0},
+        Case{"between two links", nullptr, "cs1.dbf", "inst.txt", nullptr, 0}}) {
+    SCOPED_TRACE(c.what);
+    for (const char* build : {"linux", "windows"}) {
+      const fs::path dir = dir_ / build;
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+      fs::create_directory(dir / "other");
+      write_file(dir / (c.export_at ? c.export_at : "scopus.csv"), awkward_export());
+      if (c.folder_link != nullptr) {
+        fs::create_directory_symlink("other", dir / c.folder_link);
+      } else {
+        write_file(dir / "other" / "x", "x");
+        fs::create_symlink("other/x", dir / c.target);
+      }
+      fs::create_symlink(c.target, dir / c.link);
+    }
+    run_both("");
+    EXPECT_EQ(linux_.status, c.status) << linux_.errors;
+    EXPECT_EQ(windows_.status, c.status) << windows_.errors;
+    // "talvoren: <operation> <file>: " alike; the reason is each system's own.
+    const std::string head = linux_.errors.substr(0, linux_.errors.rfind(": ") + 2);
+    EXPECT_EQ(without_cr(windows_.errors).substr(0, head.size()), head);
+    const std::string on_the_way = c.folder_link ? c.folder_link : c.target;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "windows" / on_the_way));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "linux" / on_the_way));
+    EXPECT_EQ(read_file(dir_ / "windows" / "scopus.csv"), awkward_export());
+    expect_same_files();
+  }
+}
+
 TEST_F(WindowsBuild, LeavesWhatItCannotEraseAndGoesOn) {
   put_in_both("scopus.csv", awkward_export());
   fs::create_directory(dir_ / "linux" / "inst.txt");
