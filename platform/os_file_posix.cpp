@@ -33,7 +33,7 @@ int flags_for(OsFile::Mode mode, ReadBack read_back) {
     case OsFile::Mode::kReadWrite: return O_RDWR | no_wait;
     case OsFile::Mode::kCreate: return O_RDWR | O_CREAT | no_wait;
     case OsFile::Mode::kAppendCreate:
-      return (no_wait ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | no_wait;
+      return (read_back == ReadBack::kYes ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | no_wait;
   }
   return O_RDONLY;
 }

@@ -154,21 +154,22 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
 // The system's bound on the reparse points that one name may lead through.
 constexpr int kMostLinks = 63;
 
-// `name` itself: a symbolic link is opened as the link, not the file it
-// leads to. INVALID_HANDLE_VALUE when it cannot be opened.
-HANDLE open_name_itself(const std::wstring& name) {
+// `name`, opened only to look at it, with `flags` saying how;
+// INVALID_HANDLE_VALUE when it cannot be opened.
+HANDLE open_to_look(const std::wstring& name, DWORD flags) {
   return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                     OPEN_EXISTING, flags, nullptr);
 }
 
-// What `name` leads to, to look at: every link on the way followed.
-// INVALID_HANDLE_VALUE when it cannot be opened.
-HANDLE open_name(const std::wstring& name) {
-  return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, 0, nullptr);
+// `name` itself: a symbolic link is opened as the link, not the file it
+// leads to.
+HANDLE open_name_itself(const std::wstring& name) {
+  return open_to_look(name, FILE_FLAG_OPEN_REPARSE_POINT);
 }
+
+// What `name` leads to: every link on the way followed.
+HANDLE open_name(const std::wstring& name) { return open_to_look(name, 0); }
 
 std::string utf8_of(const std::wstring& wide) {
   if (wide.empty()) return {};
@@ -415,9 +416,8 @@ namespace {
 
 // Whether `name`, every link followed, is a folder.
 bool leads_to_folder(const std::string& name) {
-  HANDLE reached = CreateFileW(wide_name(name).c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Only with backup semantics does a folder open at all.
+  HANDLE reached = open_to_look(wide_name(name), FILE_FLAG_BACKUP_SEMANTICS);
   if (reached == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   bool folder = GetFileInformationByHandle(reached, &info) &&

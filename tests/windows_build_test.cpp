@@ -149,6 +149,13 @@ class WindowsBuild : public testing_util::InTempDir {
     }
   }
 
+  // Both failed alike: "talvoren: <operation> <file>: " the same, the
+  // reason each system's own.
+  void expect_same_failure() {
+    const std::string head = linux_.errors.substr(0, linux_.errors.rfind(": ") + 2);
+    EXPECT_EQ(without_cr(windows_.errors).substr(0, head.size()), head);
+  }
+
   RunResult linux_, windows_;
 };
 
@@ -187,10 +194,8 @@ TEST_F(WindowsBuild, FailsOnTheSameFileWithTheSystemsReason) {
   run_both("");
   ASSERT_EQ(linux_.status, 2) << linux_.errors;
   EXPECT_EQ(windows_.status, 2) << windows_.errors;
-  // "talvoren: <operation> <file>: " alike; the reason is each system's own.
-  std::string head = linux_.errors.substr(0, linux_.errors.rfind(": ") + 2);
-  EXPECT_EQ(windows_.errors.substr(0, head.size()), head);
-  EXPECT_GT(without_cr(windows_.errors).size(), head.size() + 1);
+  expect_same_failure();
+  EXPECT_GT(without_cr(windows_.errors).size(), linux_.errors.rfind(": ") + 3);
   expect_same_files();
 }
 
@@ -341,9 +346,7 @@ TEST_F(WindowsBuild, KeepsTheLinksOnTheWayToAFile) {
     run_both("");
     EXPECT_EQ(linux_.status, c.status) << linux_.errors;
     EXPECT_EQ(windows_.status, c.status) << windows_.errors;
-    // "talvoren: <operation> <file>: " alike; the reason is each system's own.
-    const std::string head = linux_.errors.substr(0, linux_.errors.rfind(": ") + 2);
-    EXPECT_EQ(without_cr(windows_.errors).substr(0, head.size()), head);
+    expect_same_failure();
     const std::string on_the_way = c.folder_link ? c.folder_link : c.target;
     EXPECT_TRUE(fs::is_symlink(dir_ / "windows" / on_the_way));
     EXPECT_TRUE(fs::is_symlink(dir_ / "linux" / on_the_way));
